@@ -1,0 +1,24 @@
+// The command input: whitespace-separated tokens and decimal integers read from
+// one stream (standard input in play), shared by the command loop and the
+// command handlers, which read their own arguments from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr size_t TOKEN_SIZE = 256;  // a token holds at most 255 characters
+
+// Reads from this stream; tests and fuzzers point it elsewhere.
+void set_command_input(FILE* stream);
+
+// Reads the next whitespace-delimited token into buffer (size TOKEN_SIZE).
+// A longer token is cut to 255 characters and the rest of it is consumed.
+// Returns false at the end of the input when no token was read.
+bool read_token(char* buffer);
+
+// Scans a decimal integer the way "%d" does: skips white space, takes an
+// optional sign and the digits up to the first other character. When no digit
+// follows, nothing is consumed and false is returned (the caller keeps its
+// value). Values beyond the 32-bit range are clamped to it.
+bool read_integer(int32_t& value);

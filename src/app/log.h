@@ -1,0 +1,29 @@
+// The engine's one output routine and its numbered log file.
+//
+// EngineLog(level, text) writes text unchanged (it is not a format). Level 0
+// reaches standard output and the log always; level 1 (any non-zero level)
+// reaches the log always and standard output only until the interface has sent
+// "xboard" or "ics". Both streams are flushed at every call. Called from every
+// thread without a lock: a single call reaches each stream whole, but messages
+// made of several calls may interleave with another thread's.
+#pragma once
+
+#include <cstdio>
+
+// The open log file ("logfile.%02d" in the working directory); null until
+// open_log_file succeeds and after cleanup closes it.
+extern FILE* log_file;
+
+// Takes the first free number 00-99 (logfile.00 again when all exist) and creates
+// or truncates the file. On failure prints "*** couldn't open log_file: NAME" and
+// ends the process with exit status 1.
+void open_log_file();
+
+void EngineLog(int level, const char* text);
+
+// Formats into a bounded buffer, then EngineLog(level, result).
+void EngineLogf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Standard output only, flushed: for the outputs that bypass the log.
+void print_stdout(const char* text);
+void print_stdoutf(const char* format, ...) __attribute__((format(printf, 1, 2)));

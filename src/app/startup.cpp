@@ -1,0 +1,106 @@
+#include "app/startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/input.h"
+#include "app/log.h"
+#include "board/bittables.h"
+#include "board/zobrist.h"
+#include "engine/console.h"
+#include "engine/game_state.h"
+#include "engine/options.h"
+#include "engine/protocol.h"
+#include "engine/search_thread.h"
+#include "book/book.h"
+#include "moves/move.h"
+#include "search/tt.h"
+
+namespace {
+
+void print_greeting() {
+    print_stdout(
+        "Hello!  This is the Corvane Chess Engine, version 2.0 b1.\n"
+        "Written by the Corvane developers.\n"
+        "Home page and contact: see the README that comes with the engine.\n"
+        "This program is free software; the README states its licence.\n"
+        "\n"
+        "Type \"help\" for a list of commands.\n");
+}
+
+}  // namespace
+
+void init_engine_tables() {
+    static bool built = false;
+    if (built) return;  // the hash keys must be drawn exactly once per process
+    built = true;
+    init_bit_tables();
+    init_piece_values();
+    init_hash_keys();
+    ply_moves[0] = move_stack;
+}
+
+void engine_init() {
+    // 1. The semaphores of the game state exist from static initialisation with
+    //    their start counts (position_lock 1, output_lock 1, go_signal 0).
+    // 2. Unbuffered input.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    // 3. The log.
+    open_log_file();
+    // 4. The opening book.
+    open_book_file();
+    // 5-8. Tables, piece values, hash keys, the ply-0 move list.
+    init_engine_tables();
+    // 9. The starting position.
+    settspos(game.game_position, START_FEN);
+    // 10. The search thread, which waits on go_signal at once.
+    start_search_thread();
+}
+
+int corvane_main(int argc, char** argv) {
+    print_greeting();
+    engine_init();
+    if (parse_command_line(argc, argv) == 1) {
+        cleanup();
+        return 0;
+    }
+    allocate_trans_table();
+    command_loop();
+}
+
+void command_loop() {
+    char token[TOKEN_SIZE];
+    for (;;) {
+        if (!read_token(token)) quit_engine();  // the interface closed the pipe
+        if (handle_protocol_command(token)) continue;
+        if (game.xboard_mode.load() == 0 && handle_console_command(token)) continue;
+        EngineLog(0, "Error (unknown command): ");
+        EngineLog(0, token);
+        EngineLog(0, "\n");
+    }
+}
+
+void cleanup() {
+    print_stdout("cleaning up...\n");
+    // A search still running would go on using the tables and the log: stop it
+    // and wait (boundedly) until the search thread is idle.
+    game.stop_search = 1;
+    const bool search_idle = game.position_lock.try_acquire_for(std::chrono::seconds(5));
+    if (log_file != nullptr) {
+        if (search_idle) {
+            std::fclose(log_file);
+            log_file = nullptr;
+        } else {
+            std::fflush(log_file);
+        }
+    }
+    if (search_idle) free_trans_table();
+}
+
+void quit_engine() {
+    EngineLog(0, "bye...\n");
+    cleanup();
+    std::exit(0);
+}

@@ -1,0 +1,27 @@
+// The program's entry, start-up sequence, command loop and shutdown.
+#pragma once
+
+// The program entry: greeting, start-up, command-line options (a batch mode
+// runs and the process ends with status 0), table allocation, command loop.
+int corvane_main(int argc, char** argv);
+
+// Start-up in its fixed order: semaphores, unbuffered input, log file, book file,
+// bit tables, piece values, hash keys, ply-0 move list, starting position,
+// search thread.
+void engine_init();
+
+// The tables every other module relies on (bit tables, piece values, hash keys,
+// ply-0 move list), built once; engine_init calls it, and so can tests.
+void init_engine_tables();
+
+// Reads command tokens for ever, offering each to the protocol handler and,
+// outside xboard mode, to the console handler; the end of the input shuts the
+// engine down as "quit" does.
+[[noreturn]] void command_loop();
+
+// Shutdown: "cleaning up..." on standard output, the log closed, the
+// transposition tables freed (after any running search has been stopped).
+void cleanup();
+
+// "quit": "bye...", cleanup, exit status 0.
+[[noreturn]] void quit_engine();

@@ -1,0 +1,209 @@
+#include "board/position.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "board/make_move.h"
+#include "board/zobrist.h"
+#include "moves/move.h"
+
+UndoRecord undo_stack[MAX_UNDO];
+
+namespace {
+
+int piece_code(char c) {
+    switch (c) {
+        case 'P': return 1;
+        case 'B': return 2;
+        case 'N': return 3;
+        case 'R': return 4;
+        case 'Q': return 5;
+        case 'K': return 6;
+        case 'p': return -1;
+        case 'b': return -2;
+        case 'n': return -3;
+        case 'r': return -4;
+        case 'q': return -5;
+        case 'k': return -6;
+        default: return 0;
+    }
+}
+
+// Walks the placement field into the scratch position. Returns the number of
+// squares it names, counting on past 64 without writing there.
+int read_placement(Position& scratch, const char* field, const char* field_end, int& white_kings, int& black_kings) {
+    int square = 0;
+    for (const char* c = field; c < field_end; ++c) {
+        if (*c >= '1' && *c <= '8') {
+            for (int n = *c - '0'; n > 0; --n, ++square)
+                if (square < 64) scratch.board[square] = 0;
+            continue;
+        }
+        const int code = piece_code(*c);
+        if (code == 0) continue;  // '/' and anything else: skipped without advancing
+        if (square < 64) {
+            scratch.board[square] = code;
+            if (code == 6) {
+                scratch.white_king_square = square;
+                ++white_kings;
+            } else if (code == -6) {
+                scratch.black_king_square = square;
+                ++black_kings;
+            } else {
+                *piece_bitboard(scratch, code) |= square_mask[square];
+            }
+        }
+        ++square;
+    }
+    return square;
+}
+
+// A double step leaves its pawn in front of the skipped square, with the skipped
+// square and the pawn's start square empty.
+int plausible_ep_square(const Position& p, int ep) {
+    if (ep == NO_SQUARE) return NO_SQUARE;
+    if (p.side_to_move == WHITE) {
+        if (ep / 8 == 2 && p.board[ep + 8] == -1 && p.board[ep] == 0 && p.board[ep - 8] == 0) return ep;
+    } else {
+        if (ep / 8 == 5 && p.board[ep - 8] == 1 && p.board[ep] == 0 && p.board[ep + 8] == 0) return ep;
+    }
+    return NO_SQUARE;
+}
+
+// A right survives only with its king and rook at home.
+int plausible_castling(const Position& p, int rights) {
+    if (p.board[E1] != 6) rights &= ~(WHITE_SHORT | WHITE_LONG);
+    if (p.board[H1] != 4) rights &= ~WHITE_SHORT;
+    if (p.board[A1] != 4) rights &= ~WHITE_LONG;
+    if (p.board[E8] != -6) rights &= ~(BLACK_SHORT | BLACK_LONG);
+    if (p.board[H8] != -4) rights &= ~BLACK_SHORT;
+    if (p.board[A8] != -4) rights &= ~BLACK_LONG;
+    return rights;
+}
+
+}  // namespace
+
+const char* settspos(Position& position, const char* text) {
+    // 1. The placement ends at the first blank.
+    const char* placement_end = std::strchr(text, ' ');
+    if (placement_end == nullptr) {
+        EngineLog(1, "very early exit from settspos [fen=");
+        EngineLog(1, text);
+        EngineLog(1, "]\n");
+        return nullptr;
+    }
+
+    // 2-3. The squares, into a scratch copy so that a refused text changes nothing.
+    Position scratch = position;
+    scratch.white_pawns = scratch.black_pawns = scratch.white_knights = scratch.black_knights = 0;
+    scratch.white_bishops = scratch.black_bishops = scratch.white_rooks = scratch.black_rooks = 0;
+    scratch.white_queens = scratch.black_queens = 0;
+    int white_kings = 0, black_kings = 0;
+    const int squares = read_placement(scratch, text, placement_end, white_kings, black_kings);
+    if (squares != 64) {
+        EngineLog(1, "illegal position in settspos (the placement does not name 64 squares)\n");
+        return nullptr;
+    }
+    if (white_kings != 1 || black_kings != 1) {
+        EngineLog(1, "illegal position in settspos (each side needs exactly one king)\n");
+        return nullptr;
+    }
+
+    // 4. A new history.
+    scratch.ply_count = 0;
+    scratch.fifty_count = 0;
+
+    // 5. Side to move.
+    const char* side = placement_end + 1;
+    if (*side == 'w' || *side == 'W') {
+        scratch.side_to_move = WHITE;
+    } else if (*side == 'b' || *side == 'B') {
+        scratch.side_to_move = BLACK;
+    } else {
+        EngineLog(1, "early exit in settspos (player)");
+        return nullptr;
+    }
+
+    // 6. Castling rights: two characters after the side letter, up to the next blank.
+    const char* castling_field = side[1] == '\0' ? nullptr : side + 2;
+    const char* castling_end = castling_field ? std::strchr(castling_field, ' ') : nullptr;
+    if (castling_end == nullptr) {
+        EngineLog(1, "early exit in settspos (castling rights)");
+        return nullptr;
+    }
+    int rights = 0;
+    for (const char* c = castling_field; c < castling_end; ++c) {
+        if (*c == 'K') rights |= WHITE_SHORT;
+        if (*c == 'Q') rights |= WHITE_LONG;
+        if (*c == 'k') rights |= BLACK_SHORT;
+        if (*c == 'q') rights |= BLACK_LONG;
+    }
+
+    // 7. Nothing castled yet on this line.
+    scratch.white_castled = scratch.black_castled = 0;
+
+    // 8. En-passant square.
+    const char* ep_field = castling_end + 1;
+    const char* ep_end = std::strchr(ep_field, ' ');
+    int ep = NO_SQUARE;
+    if (ep_field[0] >= 'a' && ep_field[0] <= 'h' && ep_field[1] >= '1' && ep_field[1] <= '8')
+        ep = (ep_field[0] - 'a') + 8 * (8 - (ep_field[1] - '0'));
+
+    // The placement is read and the king counts are known: count the pieces.
+    for (int code_side = 0; code_side < 2; ++code_side) {
+        int pieces = 0;
+        for (int s = 0; s < 64; ++s)
+            if (code_side == 0 ? scratch.board[s] > 0 : scratch.board[s] < 0) ++pieces;
+        if (pieces > 16) {
+            EngineLog(1, "illegal position in settspos (more than sixteen pieces on a side)\n");
+            return nullptr;
+        }
+    }
+    scratch.castling = plausible_castling(scratch, rights);
+    scratch.ep_square = plausible_ep_square(scratch, ep);
+
+    // 9. Derived fields.
+    compute_occupancy(scratch);
+    compute_hash_key(scratch);
+    compute_material(scratch);
+    scratch.game_stage = compute_game_stage(scratch);
+    copy_position(scratch, position);
+
+    // 10. The rest: after the en-passant field's blank, or the empty rest.
+    return ep_end ? ep_end + 1 : ep_field + std::strlen(ep_field);
+}
+
+void compute_occupancy(Position& p) {
+    p.white_pieces = p.black_pieces = p.occupied = 0;
+    p.occupied_r90 = p.occupied_a1h8 = p.occupied_a8h1 = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (p.board[s] == 0) continue;
+        p.occupied |= square_mask[s];
+        p.occupied_r90 |= square_mask[r90_index[s]];
+        p.occupied_a1h8 |= square_mask[a1h8_index[s]];
+        p.occupied_a8h1 |= square_mask[a8h1_index[s]];
+        if (p.board[s] > 0)
+            p.white_pieces |= square_mask[s];
+        else
+            p.black_pieces |= square_mask[s];
+    }
+}
+
+void compute_material(Position& p) {
+    p.white_material = p.black_material = 0;
+    for (int s = 0; s < 64; ++s) {
+        if (p.board[s] > 1) p.white_material += piece_value(p.board[s]);
+        if (p.board[s] < -1) p.black_material += piece_value(p.board[s]);
+    }
+}
+
+int32_t compute_game_stage(const Position& p) {
+    if (p.ply_count < 30 && popcount(p.white_pawns) >= 6 && popcount(p.black_pawns) >= 6 &&
+        popcount(p.white_knights | p.white_bishops) >= 2 && popcount(p.black_knights | p.black_bishops) >= 2)
+        return 0;
+    if (p.white_material < 800 || p.black_material < 800) return 3;
+    if (p.white_material > 1500 && p.black_material > 1500) return 1;
+    return 2;
+}
+
+void copy_position(const Position& source, Position& destination) { destination = source; }

@@ -1,0 +1,130 @@
+// The board record, its set-up from FEN text and its derived fields.
+//
+// A Position is a plain value: it owns no memory and is copied field by field.
+// Invariants (settspos establishes them; make_move and Unmake keep them):
+// - each piece bitboard holds exactly the squares whose board entry has its code;
+//   the king-square fields hold the squares of 6 and -6;
+// - white_pieces / black_pieces are the unions of each side's pieces, king
+//   included; occupied is their union; the rotated occupancies are occupied
+//   permuted by r90_index, a1h8_index and a8h1_index;
+// - the material sums and hash_key equal what compute_material and
+//   compute_hash_key give;
+// - game_stage is compute_game_stage as of the set-up or the last capture made or
+//   unmade, so it may lag behind the board.
+#pragma once
+
+#include <cstdint>
+
+#include "board/bittables.h"
+
+struct UndoRecord;
+
+// Squares by name, a8 = 0 ... h1 = 63.
+enum Square : int {
+    A8 = 0, B8, C8, D8, E8, F8, G8, H8,
+    A7, B7, C7, D7, E7, F7, G7, H7,
+    A6, B6, C6, D6, E6, F6, G6, H6,
+    A5, B5, C5, D5, E5, F5, G5, H5,
+    A4, B4, C4, D4, E4, F4, G4, H4,
+    A3, B3, C3, D3, E3, F3, G3, H3,
+    A2, B2, C2, D2, E2, F2, G2, H2,
+    A1, B1, C1, D1, E1, F1, G1, H1,
+    NO_SQUARE = 64
+};
+
+constexpr int WHITE = 1;
+constexpr int BLACK = 0;
+
+// Castling rights bits.
+constexpr int WHITE_SHORT = 1, WHITE_LONG = 2, BLACK_SHORT = 4, BLACK_LONG = 8;
+
+// Undo history: one record per move made since the set-up, indexed by ply_count.
+// A game may reach about 11,800 plies; the search adds at most MAX_PLY on top.
+constexpr int MAX_GAME_PLIES = 12000;
+constexpr int MAX_UNDO = MAX_GAME_PLIES + 288;
+
+// The process-wide history that positions use unless given another one (the
+// search thread keeps its own copy, see engine/search_thread).
+extern UndoRecord undo_stack[MAX_UNDO];
+
+struct Position {
+    int32_t board[64];       // piece code per square: pawn 1, bishop 2, knight 3, rook 4, queen 5, king 6, Black negative
+    int32_t side_to_move;    // 1 White, 0 Black
+    int32_t ep_square;       // square skipped by the last double step, 64 when none
+    int32_t castling;        // WHITE_SHORT | WHITE_LONG | BLACK_SHORT | BLACK_LONG
+    int32_t white_castled;   // 1 once White castled on the line since set-up
+    int32_t black_castled;
+    int32_t ply_count;       // moves made since set-up; the next free history record
+    int32_t fifty_count;     // plies since the last capture, pawn move or castling
+    int32_t white_king_square;
+    int32_t black_king_square;
+    int32_t white_material;  // knights, bishops, rooks and queens
+    int32_t black_material;
+    uint64_t hash_key;
+    Bitboard white_pawns, black_pawns, white_knights, black_knights, white_bishops, black_bishops;
+    Bitboard white_rooks, black_rooks, white_queens, black_queens;
+    Bitboard white_pieces;
+    Bitboard black_pieces;
+    Bitboard occupied;
+    Bitboard occupied_r90;   // regrouped file by file
+    Bitboard occupied_a1h8;  // regrouped by a1-h8-direction diagonals
+    Bitboard occupied_a8h1;  // regrouped by a8-h1-direction diagonals
+    int32_t game_stage;      // 0 opening, 1 middlegame, 2 late middlegame, 3 endgame
+    // The history this position's moves are recorded in; a copy continues its
+    // source's history at the same ply_count.
+    UndoRecord* history = undo_stack;
+};
+
+// Sets the position from FEN text (placement, side, castling, en passant; the
+// counters are ignored). Returns the rest of the text after the blank that ends
+// the en-passant field (the empty rest when nothing follows), pointing into the
+// given text; null on failure, with a message at level 1 and the position
+// exactly as it was. Refused: a placement that does not name 64 squares, a side
+// without exactly one king or with more than sixteen pieces. An en-passant square
+// is kept only where a double step can just have made it; a castling right only
+// where its king and rook stand on their home squares.
+const char* settspos(Position& position, const char* text);
+
+void compute_occupancy(Position& position);
+void compute_material(Position& position);
+int32_t compute_game_stage(const Position& position);
+void copy_position(const Position& source, Position& destination);
+
+// The bitboard of a piece code (pawn to queen, either colour); null for kings and
+// the empty code, which have none.
+inline Bitboard* piece_bitboard(Position& position, int code) {
+    switch (code) {
+        case 1: return &position.white_pawns;
+        case -1: return &position.black_pawns;
+        case 2: return &position.white_bishops;
+        case -2: return &position.black_bishops;
+        case 3: return &position.white_knights;
+        case -3: return &position.black_knights;
+        case 4: return &position.white_rooks;
+        case -4: return &position.black_rooks;
+        case 5: return &position.white_queens;
+        case -5: return &position.black_queens;
+        default: return nullptr;
+    }
+}
+
+inline int king_square(const Position& position, int side) {
+    return side == WHITE ? position.white_king_square : position.black_king_square;
+}
+
+inline Bitboard rook_attacks(const Position& position, int s) {
+    const int row = s >> 3, file = s & 7;
+    return rank_attacks[s][(position.occupied >> (8 * row)) & 255] |
+           file_attacks[s][(position.occupied_r90 >> (8 * (7 - file))) & 255];
+}
+
+inline Bitboard bishop_attacks(const Position& position, int s) {
+    return a1h8_attacks[s][(position.occupied_a1h8 >> a1h8_shift[s]) & a1h8_length_mask[s]] |
+           a8h1_attacks[s][(position.occupied_a8h1 >> a8h1_shift[s]) & a8h1_length_mask[s]];
+}
+
+inline Bitboard queen_attacks(const Position& position, int s) {
+    return bishop_attacks(position, s) | rook_attacks(position, s);
+}
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0";

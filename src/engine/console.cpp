@@ -1,0 +1,3 @@
+#include "engine/console.h"
+
+int handle_console_command(const char*) { return 0; }

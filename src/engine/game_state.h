@@ -1,0 +1,50 @@
+// The game-level state shared by the main thread, the search thread and the ICS
+// thread.
+//
+// Locks: position_lock and output_lock are counting semaphores of count 1.
+// game_position changes on the main thread only under one of them ("usermove"
+// under output_lock; "new", "setboard", "undo" under position_lock) and on the
+// search thread only under both. Only the search thread holds both, taking
+// position_lock first. The flags are atomic words that both threads read and
+// write without a lock; the search polls stop_search and pondering.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <semaphore>
+
+#include "board/position.h"
+#include "moves/move.h"
+
+struct GameState {
+    Position game_position;                      // the game as the interface sees it
+    std::atomic<int32_t> xboard_mode{0};         // set by "xboard" and "ics"; never cleared
+    std::atomic<int32_t> ics_mode{0};            // set by "ics"
+    std::atomic<int32_t> ponder_enabled{0};      // "hard" 1, "easy" and "noponder" 0
+    std::atomic<int32_t> force_mode{0};          // "force" and "analyze" 1; "go" and "new" 0
+    std::atomic<int32_t> pondering{0};           // a ponder search or an analysis is running
+    std::atomic<int32_t> game_over{0};           // "result", or a result announced; "new" clears
+    std::atomic<int32_t> stop_search{0};         // the running search unwinds and keeps its best move
+    std::atomic<int32_t> opponent_is_computer{0};
+    std::atomic<int32_t> max_depth{50};          // plies
+    std::atomic<int32_t> sd_depth{0};            // the last "sd", 0 when none
+    std::atomic<int32_t> book_enabled{1};
+    std::atomic<int32_t> level_increment{0};     // seconds
+    std::atomic<int32_t> fixed_move_time{0};     // milliseconds, 0 = use the clock
+    std::atomic<int32_t> engine_time_left{0};    // milliseconds
+    std::atomic<int32_t> soft_time_limit{0};     // milliseconds from the start of the search
+    std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low
+    std::atomic<int64_t> last_command_time{0};   // read_clock() at the latest command token
+    std::atomic<Move> ponder_move{0};            // the reply the engine expects
+    FILE* book_file = nullptr;                   // "book.dat", opened at start-up
+    int32_t hash_size = 134217728;               // bytes per transposition table
+    std::counting_semaphore<> position_lock{1};
+    std::counting_semaphore<> output_lock{1};
+    std::counting_semaphore<> go_signal{0};      // one post per search request
+};
+
+extern GameState game;
+
+// Values that "new" restores.
+constexpr int32_t DEFAULT_MAX_DEPTH = 50;

@@ -1,0 +1,3 @@
+#include "engine/options.h"
+
+int parse_command_line(int, char**) { return 0; }

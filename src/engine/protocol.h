@@ -1,0 +1,7 @@
+// The XBoard protocol (version 2) command handler.
+#pragma once
+
+// Offered every command token first. Returns 1 when the token is a protocol
+// command (its arguments are read from the command input), 0 otherwise.
+// Records the time of every token in last_command_time.
+int handle_protocol_command(const char* token);

@@ -1,0 +1,70 @@
+// The program as an interface or a person meets it: greeting, unknown commands,
+// quitting, and the end of the input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+#include "support/scratch.h"
+
+namespace {
+
+const char* const greeting_first = "Hello!  This is the Corvane Chess Engine, version 2.0 b1.";
+
+TEST(Startup, GreetingUnknownCommandAndQuit) {
+    EngineProcess engine;
+    engine.send("foo");
+    engine.send("quit");
+    const std::vector<std::string> lines = engine.read_all(10000);
+    ASSERT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[0], greeting_first);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "Type \"help\" for a list of commands.");
+    EXPECT_EQ(lines[6], "opening book book.dat NOT found.");
+    EXPECT_EQ(lines[7], "Error (unknown command): foo");
+    EXPECT_EQ(lines[8], "bye...");
+    EXPECT_EQ(lines[9], "cleaning up...");
+    // The log holds what went through the output routine, not the greeting and
+    // not the clean-up line.
+    EXPECT_EQ(read_file(engine.dir() + "/logfile.00"),
+              "opening book book.dat NOT found.\nError (unknown command): foo\nbye...\n");
+}
+
+TEST(Startup, EndOfInputShutsDownCleanly) {
+    EngineProcess engine;
+    engine.send("foo");
+    engine.close_input();
+    const std::vector<std::string> lines = engine.read_all(10000);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "bye...");
+    EXPECT_EQ(lines.back(), "cleaning up...");
+}
+
+TEST(Startup, OverlongAndBinaryTokensAreCutNotOverrun) {
+    EngineProcess engine;
+    engine.send(std::string(5000, 'x'));
+    engine.send_raw(std::string("\x01\x02\xff\xfe", 4) + "\n");
+    engine.send("quit");
+    const std::vector<std::string> lines = engine.read_all(10000);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    std::vector<std::string> errors;
+    for (const std::string& line : lines)
+        if (line.rfind("Error (unknown command): ", 0) == 0) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "Error (unknown command): " + std::string(255, 'x'));
+}
+
+TEST(Startup, ExistingBookIsOpenedWithoutComplaint) {
+    const std::string dir = make_scratch_dir("corvane-book");
+    write_file(dir + "/book.dat", std::string("\0\0\0\0", 4));
+    EngineProcess engine({}, dir);
+    engine.send("quit");
+    const std::vector<std::string> lines = engine.read_all(10000);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("NOT found"), std::string::npos);
+}
+
+}  // namespace

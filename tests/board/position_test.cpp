@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/position.h"
+#include "board/zobrist.h"
+
+namespace {
+
+bool same_position(const Position& a, const Position& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(Settspos, StartingPosition) {
+    Position p;
+    const char* rest = settspos(p, START_FEN);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(rest, "0 0");
+    EXPECT_EQ(p.side_to_move, WHITE);
+    EXPECT_EQ(p.castling, 15);
+    EXPECT_EQ(p.ep_square, NO_SQUARE);
+    EXPECT_EQ(p.ply_count, 0);
+    EXPECT_EQ(p.fifty_count, 0);
+    EXPECT_EQ(p.white_king_square, E1);
+    EXPECT_EQ(p.black_king_square, E8);
+    EXPECT_EQ(p.white_material, 3800);
+    EXPECT_EQ(p.black_material, 3800);
+    EXPECT_EQ(p.game_stage, 0);
+    EXPECT_EQ(p.occupied, 0xFFFFULL | (0xFFFFULL << 48));
+    EXPECT_EQ(p.white_pieces, 0xFFFFULL << 48);
+    EXPECT_EQ(p.white_pawns, 0xFFULL << 48);
+    EXPECT_EQ(p.black_knights, (1ULL << B8) | (1ULL << G8));
+    EXPECT_EQ(p.board[D1], 5);
+    EXPECT_EQ(p.board[E8], -6);
+    Position copy;
+    copy_position(p, copy);
+    compute_hash_key(copy);
+    EXPECT_EQ(copy.hash_key, p.hash_key);
+}
+
+struct FieldCase {
+    const char* fen;
+    int castling;
+    int ep_square;
+    const char* rest;
+};
+
+TEST(Settspos, CastlingEnPassantAndRest) {
+    const FieldCase cases[] = {
+        // A plausible en-passant square is kept; "-" gives none.
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 15, E3, "0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 15, NO_SQUARE, "0 1"},
+        // Both fields "-" and nothing after them: the empty rest.
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0, NO_SQUARE, ""},
+        // The halfmove clock is ignored; operations after the fourth field are the rest.
+        {"4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"x\";", 0, NO_SQUARE, "bm Kd2; id \"x\";"},
+        // Rights in any order, other characters ignored.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", 15, NO_SQUARE, "0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9, NO_SQUARE, "0 1"},
+        // A right whose rook or king is not at home is dropped.
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 11, NO_SQUARE, "0 1"},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, NO_SQUARE, "0 1"},
+        // An en-passant square no double step can have made is dropped.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", 15, NO_SQUARE, "0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, NO_SQUARE, "0 1"},
+        {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 2", 15, E6, "0 2"},
+        {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq d6 0 2", 15, NO_SQUARE, "0 2"},
+        // A malformed en-passant field is no square.
+        {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", 0, NO_SQUARE, "0 1"},
+    };
+    for (const FieldCase& c : cases) {
+        Position p;
+        const char* rest = settspos(p, c.fen);
+        ASSERT_NE(rest, nullptr) << c.fen;
+        EXPECT_EQ(p.castling, c.castling) << c.fen;
+        EXPECT_EQ(p.ep_square, c.ep_square) << c.fen;
+        EXPECT_STREQ(rest, c.rest) << c.fen;
+        EXPECT_EQ(p.fifty_count, 0) << c.fen;
+    }
+}
+
+TEST(Settspos, GameStage) {
+    struct {
+        const char* fen;
+        int stage;
+    } cases[] = {
+        {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 3},
+        {"rbbqk2r/pppp4/8/8/8/8/PPPP4/RBBQK2R w - - 0 1", 1},
+        {"r3k2r/pppp4/8/8/8/8/PPPP4/RBBQK2R w - - 0 1", 2},
+        {START_FEN, 0},
+    };
+    for (const auto& c : cases) {
+        Position p;
+        ASSERT_NE(settspos(p, c.fen), nullptr) << c.fen;
+        EXPECT_EQ(p.game_stage, c.stage) << c.fen;
+    }
+}
+
+// A refused text reports itself and leaves the position exactly as it was.
+TEST(Settspos, RefusedTextsLeaveThePositionUntouched) {
+    const struct {
+        const char* fen;
+        const char* message;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "very early exit from settspos [fen="},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "early exit in settspos (player)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "early exit in settspos (castling rights)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "early exit in settspos (castling rights)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "64 squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1", "64 squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8/8/8 w KQkq - 0 1", "64 squares"},
+        {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "one king"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNK w KQkq - 0 1", "one king"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1", "one king"},
+        {"4k3/8/8/QQQQQQQQ/QQQQQQQQ/QQ6/8/4K3 w - - 0 1", "sixteen"},
+        {" ", "64 squares"},
+        {"", "very early exit"},
+    };
+    Position p;
+    ASSERT_NE(settspos(p, "r3k2r/pppq1ppp/2n5/3pP3/8/5N2/PPP2PPP/R3K2R w KQkq d6 0 9"), nullptr);
+    const Position before = p;
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(settspos(p, c.fen), nullptr) << c.fen;
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.fen << " said: " << output;
+        EXPECT_TRUE(same_position(p, before)) << c.fen;
+    }
+}
+
+TEST(Settspos, LongTextIsSafe) {
+    std::string fen(100000, '/');
+    fen += " w - - 0 1";
+    Position p;
+    ASSERT_NE(settspos(p, START_FEN), nullptr);
+    const Position before = p;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(settspos(p, fen.c_str()), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(same_position(p, before));
+}
+
+}  // namespace

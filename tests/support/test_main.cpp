@@ -1,0 +1,18 @@
+// Test entry: every test runs in a scratch working directory, so that log files
+// and books the engine writes never land in the source tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/startup.h"
+#include "support/scratch.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const std::string dir = make_scratch_dir("corvane-unit");
+    if (chdir(dir.c_str()) != 0) return 2;
+    init_engine_tables();
+    return RUN_ALL_TESTS();
+}

@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan run test test-plain test-asan clean
+.PHONY: all build build-asan run test test-plain test-asan perft-deep clean
 
 all: build
 
@@ -21,10 +21,13 @@ run: build
 test: test-plain test-asan
 
 test-plain: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS) -LE deep
 
 test-asan: build-asan
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE deep
+
+perft-deep: build
+	cd build && ctest --output-on-failure -L deep
 
 clean:
 	rm -rf build build-asan

@@ -25,6 +25,10 @@ inline Bitboard& side_pieces(Position& p, int code) { return code > 0 ? p.white_
 
 inline int32_t& side_material(Position& p, int code) { return code > 0 ? p.white_material : p.black_material; }
 
+// The material sums count knights, bishops, rooks and queens; piece_value of a
+// pawn is 100 and of a king 0, so pawns are the one case to leave out.
+inline int32_t material_of(int code) { return code == 1 || code == -1 ? 0 : piece_value(code); }
+
 // Castling rights a piece takes with it when it leaves (or is taken off) a square.
 inline int rights_lost(int code, int square) {
     switch (code) {
@@ -40,7 +44,7 @@ inline int rights_lost(int code, int square) {
 inline void add_piece_terms(Position& p, int code, int to) {
     *piece_bitboard(p, code) |= square_mask[to];
     p.hash_key ^= piece_key(code, to);
-    side_material(p, code) += piece_value(code);
+    side_material(p, code) += material_of(code);
 }
 
 // The rook's part of castling: from its corner to its square beside the king.
@@ -86,7 +90,7 @@ void put_piece(Position& p, int code, int square) {
         p.black_king_square = square;
     } else {
         *piece_bitboard(p, code) |= square_mask[square];
-        side_material(p, code) += piece_value(code);
+        side_material(p, code) += material_of(code);
     }
 }
 
@@ -97,7 +101,7 @@ void remove_piece(Position& p, int square) {
     side_pieces(p, code) &= ~square_mask[square];
     if (Bitboard* pieces = piece_bitboard(p, code)) {
         *pieces &= ~square_mask[square];
-        side_material(p, code) -= piece_value(code);
+        side_material(p, code) -= material_of(code);
     }
     p.hash_key ^= piece_key(code, square);
     p.board[square] = 0;
@@ -253,7 +257,7 @@ void Unmake(Position& p) {
         if (captured != 0) {
             if (Bitboard* victims = piece_bitboard(p, captured)) {
                 *victims |= square_mask[to];
-                side_material(p, captured) += piece_value(captured);
+                side_material(p, captured) += material_of(captured);
             }
             side_pieces(p, captured) |= square_mask[to];
         }

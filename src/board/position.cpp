@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "board/attack.h"
 #include "board/make_move.h"
 #include "board/zobrist.h"
 #include "moves/move.h"
@@ -167,6 +168,14 @@ const char* settspos(Position& position, const char* text) {
     compute_hash_key(scratch);
     compute_material(scratch);
     scratch.game_stage = compute_game_stage(scratch);
+
+    // A king that could be taken at once makes every later move of the game
+    // meaningless (the generator would offer the capture of the king).
+    const int waiting = 1 - scratch.side_to_move;
+    if (is_attacked(scratch, king_square(scratch, waiting), scratch.side_to_move)) {
+        EngineLog(1, "illegal position in settspos (the side not to move is in check)\n");
+        return nullptr;
+    }
     copy_position(scratch, position);
 
     // 10. The rest: after the en-passant field's blank, or the empty rest.
@@ -207,3 +216,31 @@ int32_t compute_game_stage(const Position& p) {
 }
 
 void copy_position(const Position& source, Position& destination) { destination = source; }
+
+bool position_is_consistent(const Position& p) {
+    Position rebuilt = p;
+    rebuilt.white_pawns = rebuilt.black_pawns = rebuilt.white_knights = rebuilt.black_knights = 0;
+    rebuilt.white_bishops = rebuilt.black_bishops = rebuilt.white_rooks = rebuilt.black_rooks = 0;
+    rebuilt.white_queens = rebuilt.black_queens = 0;
+    for (int s = 0; s < 64; ++s) {
+        const int code = p.board[s];
+        if (code < -6 || code > 6) return false;
+        if (code == 6 && p.white_king_square != s) return false;
+        if (code == -6 && p.black_king_square != s) return false;
+        if (Bitboard* pieces = piece_bitboard(rebuilt, code)) *pieces |= square_mask[s];
+    }
+    if (p.board[p.white_king_square] != 6 || p.board[p.black_king_square] != -6) return false;
+    compute_occupancy(rebuilt);
+    compute_material(rebuilt);
+    compute_hash_key(rebuilt);
+    return rebuilt.white_pawns == p.white_pawns && rebuilt.black_pawns == p.black_pawns &&
+           rebuilt.white_knights == p.white_knights && rebuilt.black_knights == p.black_knights &&
+           rebuilt.white_bishops == p.white_bishops && rebuilt.black_bishops == p.black_bishops &&
+           rebuilt.white_rooks == p.white_rooks && rebuilt.black_rooks == p.black_rooks &&
+           rebuilt.white_queens == p.white_queens && rebuilt.black_queens == p.black_queens &&
+           rebuilt.white_pieces == p.white_pieces && rebuilt.black_pieces == p.black_pieces &&
+           rebuilt.occupied == p.occupied && rebuilt.occupied_r90 == p.occupied_r90 &&
+           rebuilt.occupied_a1h8 == p.occupied_a1h8 && rebuilt.occupied_a8h1 == p.occupied_a8h1 &&
+           rebuilt.white_material == p.white_material && rebuilt.black_material == p.black_material &&
+           rebuilt.hash_key == p.hash_key;
+}

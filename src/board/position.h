@@ -80,7 +80,8 @@ struct Position {
 // the en-passant field (the empty rest when nothing follows), pointing into the
 // given text; null on failure, with a message at level 1 and the position
 // exactly as it was. Refused: a placement that does not name 64 squares, a side
-// without exactly one king or with more than sixteen pieces. An en-passant square
+// without exactly one king or with more than sixteen pieces, and a position in
+// which the side to move could take the other king. An en-passant square
 // is kept only where a double step can just have made it; a castling right only
 // where its king and rook stand on their home squares.
 const char* settspos(Position& position, const char* text);
@@ -89,6 +90,10 @@ void compute_occupancy(Position& position);
 void compute_material(Position& position);
 int32_t compute_game_stage(const Position& position);
 void copy_position(const Position& source, Position& destination);
+
+// Whether every derived field agrees with the board: bitboards, occupancies,
+// king squares, material sums and the hash key (game_stage may lag by design).
+bool position_is_consistent(const Position& position);
 
 // The bitboard of a piece code (pawn to queen, either colour); null for kings and
 // the empty code, which have none.

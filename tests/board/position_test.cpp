@@ -112,6 +112,7 @@ TEST(Settspos, RefusedTextsLeaveThePositionUntouched) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNK w KQkq - 0 1", "one king"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/8 w - - 0 1", "one king"},
         {"4k3/8/8/QQQQQQQQ/QQQQQQQQ/QQ6/8/4K3 w - - 0 1", "sixteen"},
+        {"7k/8/8/8/8/8/8/K6Q w - - 0 1", "not to move is in check"},
         {" ", "64 squares"},
         {"", "very early exit"},
     };

@@ -1,0 +1,29 @@
+// The long perft check: every published count up to the given node limit
+// (default 200 million). Run with `make perft-deep` or `ctest -L deep`.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/startup.h"
+#include "moves/perft.h"
+#include "support/positions.h"
+
+int main(int argc, char** argv) {
+    const uint64_t limit = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200000000ULL;
+    init_engine_tables();
+    int failures = 0;
+    for (const PerftCase& c : perft_cases()) {
+        Position p;
+        if (!settspos(p, c.fen)) return 2;
+        const Position before = p;
+        for (size_t depth = 1; depth <= c.counts.size() && c.counts[depth - 1] <= limit; ++depth) {
+            const uint64_t count = perft(p, static_cast<int>(depth), 0);
+            const bool ok = count == c.counts[depth - 1] && std::memcmp(&p, &before, sizeof p) == 0;
+            std::printf("%-20s depth %zu: %" PRIu64 " %s\n", c.name, depth, count, ok ? "ok" : "WRONG");
+            std::fflush(stdout);
+            if (!ok) ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,96 @@
+#include "moves/see.h"
+
+namespace {
+
+inline bool diagonal(int direction) {
+    return direction == UP_LEFT || direction == UP_RIGHT || direction == DOWN_RIGHT || direction == DOWN_LEFT;
+}
+
+inline int side_of(int code) { return code > 0 ? WHITE : BLACK; }
+
+}  // namespace
+
+Bitboard see_scan(const Position& p, int square, int side, int xray, int direction) {
+    const int sign = side == WHITE ? 1 : -1;
+    // A pawn attacks from the squares diagonally behind its target.
+    const bool pawn_direction = side == WHITE ? (direction == DOWN_LEFT || direction == DOWN_RIGHT)
+                                              : (direction == UP_LEFT || direction == UP_RIGHT);
+    const int slider = diagonal(direction) ? BISHOP : ROOK;
+    int cell = mailbox_cell(square);
+    int target = square;
+    for (bool first = true;; first = false) {
+        cell += mailbox_offset[direction];
+        target += square_step[direction];
+        if (!mailbox_on_board(cell)) return 0;
+        const int code = p.board[target];
+        if (code == 0) continue;
+        if (first && (code == sign * KING || (code == sign * PAWN && pawn_direction)))
+            return xray ? 0 : square_mask[target];
+        if (code == sign * slider || code == sign * QUEEN) return square_mask[target];
+        return 0;
+    }
+}
+
+Bitboard see_attackers(const Position& p, int square, int side) {
+    Bitboard set = (side == WHITE ? p.white_knights : p.black_knights) & knight_attacks[square];
+    for (int direction = 0; direction < 8; ++direction) set |= see_scan(p, square, side, 0, direction);
+    return set;
+}
+
+int see_direction(int a, int b) {
+    if (a == b) return SEE_NO_DIRECTION;
+    const int rows = b / 8 - a / 8, files = b % 8 - a % 8;
+    if (rows == 0) return files > 0 ? RIGHT : LEFT;
+    if (files == 0) return rows > 0 ? DOWN : UP;
+    if (rows == files) return rows > 0 ? DOWN_RIGHT : UP_LEFT;
+    if (rows == -files) return rows > 0 ? DOWN_LEFT : UP_RIGHT;
+    return SEE_NO_DIRECTION;
+}
+
+Bitboard see_xray(const Position& p, int target, int square, int side) {
+    const int direction = see_direction(target, square);
+    if (direction == SEE_NO_DIRECTION) return 0;
+    return see_scan(p, square, side, 1, direction);
+}
+
+Bitboard see_remove_attacker(const Position& p, Bitboard set, int square, int target) {
+    set &= ~square_mask[square];
+    const int code = p.board[square];
+    const int type = code < 0 ? -code : code;
+    if (type != KNIGHT && type != KING) set |= see_xray(p, target, square, side_of(code));
+    return set;
+}
+
+int see_least_valuable(const Position& p, Bitboard set, int side) {
+    const bool white = side == WHITE;
+    const Bitboard groups[5] = {white ? p.white_pawns : p.black_pawns, white ? p.white_knights : p.black_knights,
+                                white ? p.white_bishops : p.black_bishops, white ? p.white_rooks : p.black_rooks,
+                                white ? p.white_queens : p.black_queens};
+    for (Bitboard group : groups)
+        if (const Bitboard members = group & set) return msb_index(members) - 1;
+    const int king = king_square(p, side);
+    return (set & square_mask[king]) ? king : 0;
+}
+
+int32_t see_recapture(const Position& p, int square, int target, int previous, Bitboard mine, Bitboard theirs) {
+    const int32_t gain = piece_value(p.board[previous]);
+    const int other = 1 - side_of(p.board[square]);
+    theirs |= see_xray(p, target, square, other);
+    if (theirs == 0) return gain;
+    const Bitboard mine_after = see_remove_attacker(p, mine, square, target);
+    const int next = see_least_valuable(p, theirs, other);
+    const int32_t reply = see_recapture(p, next, target, square, theirs, mine_after);
+    return gain - reply > 0 ? gain - reply : 0;
+}
+
+int32_t see_move(const Position& p, Move move) {
+    const int from = move_from(move), to = move_to(move);
+    const int mover = side_of(p.board[from]), other = 1 - mover;
+    const int32_t gain = piece_value(p.board[to]);
+    const Bitboard mine = see_attackers(p, to, mover);
+    const Bitboard theirs = see_attackers(p, to, other) | see_xray(p, to, from, other);
+    if (theirs == 0) return gain;
+    const int next = see_least_valuable(p, theirs, other);
+    const Bitboard mine_after = see_remove_attacker(p, mine, from, to);
+    return gain - see_recapture(p, next, to, from, theirs, mine_after);
+}

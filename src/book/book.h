@@ -1,6 +1,50 @@
-// The opening book "book.dat".
+// The opening book "book.dat": positions (by hash key) with the number of times
+// they occurred in the first 30 plies of a game collection.
+//
+// File layout, little-endian: a 32-bit signed count N, then N records of 32
+// bytes sorted by key (unsigned), each key once and never 0:
+//   offset  0  key (8 bytes)        offset 13  reserved, 1
+//   offset  8  reserved, 0 (5 bytes) offset 14  reserved, 0 (14 bytes)
+//   offset 28  frequency (32-bit, at least 1)
+// A book is only readable with the hash keys that built it.
 #pragma once
 
-// Opens "book.dat" for reading and updating as book_file; without it the engine
-// says so and plays without a book.
+#include <cstdint>
+#include <cstdio>
+
+#include "board/position.h"
+#include "moves/move.h"
+
+constexpr int BOOK_RECORD_SIZE = 32;
+constexpr int BOOK_PLY_LIMIT = 30;      // positions recorded and probed per game
+constexpr int32_t BOOK_MIN_FREQUENCY = 10;
+
+struct BookEntry {
+    uint64_t key;
+    uint8_t reserved[20];  // bytes 8-27 of the record
+    int32_t frequency;
+};
+
+// The record as it stands in the file, and back.
+void encode_book_entry(const BookEntry& entry, unsigned char* bytes);
+BookEntry decode_book_entry(const unsigned char* bytes);
+// A record for a position reached in a game: frequency 1, reserved bytes set.
+BookEntry new_book_entry(uint64_t key);
+
+// Opens "book.dat" as book_file. A missing file: "opening book book.dat NOT
+// found."; a damaged one (its size is not 4 + 32 x count, or a negative count)
+// is refused with a message. Either way the engine plays without a book.
 void open_book_file();
+
+// Checks an open book file's layout; false for a damaged one.
+bool book_file_is_sound(FILE* file);
+
+// The record of the position's key, or one with key 0 when there is none (a
+// read that comes back short counts as none).
+BookEntry book_lookup(const Position& position);
+
+// Chooses among the legal moves that the caller has just generated at
+// ply_moves[0]..ply_moves[1], by the frequencies (at least 10) of the positions
+// they lead to, with one draw of random32(). Null when none qualifies. On a chess
+// server the choice is announced. The position is the same again on return.
+MoveEntry* probe_book(Position& position);

@@ -7,16 +7,24 @@
 #include "app/input.h"
 #include "app/log.h"
 #include "board/draw_board.h"
+#include "book/book.h"
 #include "engine/game_state.h"
 #include "engine/timeman.h"
+#include "eval/eval.h"
+#include "moves/movegen.h"
+#include "moves/notation.h"
 #include "moves/perft.h"
+#include "moves/see.h"
+#include "search/draw.h"
 
 namespace {
+
+bool is(const char* token, const char* command) { return std::strcmp(token, command) == 0; }
 
 // Console commands work on game_position and the ply-0 move list, which a
 // running search owns. They wait for a search on the clock to finish; a ponder
 // search or an analysis has no clock, so they refuse to wait for one.
-bool take_position_for_console(const char* command) {
+bool take_position(const char* command) {
     for (;;) {
         if (game.position_lock.try_acquire()) return true;
         if (game.pondering.load()) {
@@ -29,14 +37,19 @@ bool take_position_for_console(const char* command) {
 
 void release_position() { game.position_lock.release(); }
 
-void console_perft() {
-    int32_t depth = 0;
-    read_integer(depth);
-    if (depth > MAX_PLY) {
-        EngineLogf(0, "Error (perft depth %d is too deep; at most %d): perft\n", depth, MAX_PLY);
-        return;
+void console_book() {
+    Position& position = game.game_position;
+    ply_moves[1] = generate_legal_moves(ply_moves[0], position);
+    if (const MoveEntry* choice = probe_book(position)) {
+        EngineLog(1, "selected book move: ");
+        print_move(1, choice->move, position);
+        EngineLog(1, "\n");
+    } else {
+        EngineLog(1, "no book move selected\n");
     }
-    if (!take_position_for_console("perft")) return;
+}
+
+void console_perft(int32_t depth) {
     Position& position = game.game_position;
     draw_board(position);
     for (int d = 1; d <= depth; ++d) {
@@ -47,25 +60,73 @@ void console_perft() {
         if (ms <= 0) ms = 1;
         print_stdoutf("%" PRIu64 "; ms=%" PRId64 "; nps=%" PRIu64 "k\n", count, ms, count / static_cast<uint64_t>(ms));
     }
-    release_position();
 }
 
-void console_draw_board() {
-    if (!take_position_for_console("db")) return;
-    draw_board(game.game_position);
-    release_position();
+void console_see(const char* word) {
+    Position& position = game.game_position;
+    const Move move = parse_move(word, position).move;
+    if (move == 0) {
+        EngineLog(1, "see: not a legal move: ");
+        EngineLog(1, word);
+        EngineLog(1, "\n");
+        return;
+    }
+    EngineLog(1, "see for ");
+    print_move(1, move, position);
+    EngineLogf(1, " = %d\n", see_move(position, move));
+}
+
+void console_help() {
+    print_stdout(
+        "Corvane is meant to be run by a chess interface such as XBoard or WinBoard,\n"
+        "which talks to it in the XBoard engine protocol.\n"
+        "However, if you insist, you may find the following commands useful.\n"
+        "The protocol's own commands are described in the XBoard engine protocol\n"
+        "documentation (\"Chess Engine Communication Protocol\", version 2).\n"
+        "db..............draw board\n"
+        "new.............starts a new game\n"
+        "perft N.........test move generator to depth N\n"
+        "st N............search N seconds per move\n"
+        "sd N............search to a maximum depth of N\n"
+        "quit............exit the program\n"
+        "usermove MOVE...make move (i.e. e2e4)\n");
 }
 
 }  // namespace
 
 int handle_console_command(const char* token) {
-    if (std::strcmp(token, "db") == 0 || std::strcmp(token, "drawboard") == 0) {
-        console_draw_board();
+    if (is(token, "book")) {
+        if (!take_position(token)) return 1;
+        console_book();
+    } else if (is(token, "db") || is(token, "drawboard")) {
+        if (!take_position(token)) return 1;
+        draw_board(game.game_position);
+    } else if (is(token, "eval")) {
+        if (!take_position(token)) return 1;
+        print_stdoutf("eval=%d\n", evaluate(game.game_position));
+    } else if (is(token, "perft")) {
+        int32_t depth = 0;
+        read_integer(depth);
+        if (depth > MAX_PLY) {
+            EngineLogf(0, "Error (perft depth %d is too deep; at most %d): perft\n", depth, MAX_PLY);
+            return 1;
+        }
+        if (!take_position(token)) return 1;
+        console_perft(depth);
+    } else if (is(token, "reps")) {
+        if (!take_position(token)) return 1;
+        EngineLogf(1, "num reps=%d\n", repetition_count(game.game_position));
+    } else if (is(token, "see")) {
+        char word[TOKEN_SIZE];
+        if (!read_token(word)) word[0] = '\0';
+        if (!take_position(token)) return 1;
+        console_see(word);
+    } else if (is(token, "help")) {
+        console_help();
         return 1;
+    } else {
+        return 0;
     }
-    if (std::strcmp(token, "perft") == 0) {
-        console_perft();
-        return 1;
-    }
-    return 0;
+    release_position();
+    return 1;
 }

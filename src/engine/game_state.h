@@ -48,3 +48,4 @@ extern GameState game;
 
 // Values that "new" restores.
 constexpr int32_t DEFAULT_MAX_DEPTH = 50;
+constexpr int32_t ANALYZE_MAX_DEPTH = 86;

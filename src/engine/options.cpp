@@ -1,3 +1,69 @@
 #include "engine/options.h"
 
-int parse_command_line(int, char**) { return 0; }
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "book/book_builder.h"
+#include "engine/game_state.h"
+#include "suites/testsuite.h"
+
+namespace {
+
+constexpr int32_t MAX_HASH_MEGABYTES = 2047;  // the byte count is a signed 32-bit number
+
+// Leading decimal digits of a value; 0 when there are none. Saturates instead of
+// overflowing on absurd lengths.
+int64_t leading_number(const char* value) {
+    int64_t number = 0;
+    for (const char* c = value; *c >= '0' && *c <= '9'; ++c) {
+        number = number * 10 + (*c - '0');
+        if (number > INT32_MAX) return INT32_MAX + 1LL;
+    }
+    return number;
+}
+
+void batch_banner(const char* what, const char* value) {
+    EngineLog(1, what);
+    EngineLog(1, value);
+    EngineLog(1, "  ...\n\n");
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        const char* argument = argv[i];
+        const char* equals = std::strchr(argument, '=');
+        if (equals == nullptr) {
+            if (std::strcmp(argument, "noponder") == 0) game.ponder_enabled = 0;
+            continue;
+        }
+        const size_t name_length = static_cast<size_t>(equals - argument);
+        const char* value = equals + 1;
+        auto named = [&](const char* name) { return std::strlen(name) == name_length && !std::strncmp(argument, name, name_length); };
+        if (named("hash")) {
+            const int64_t megabytes = leading_number(value);
+            if (megabytes < 1 || megabytes > MAX_HASH_MEGABYTES) {
+                EngineLogf(0, "Error (hash must be 1 to %d megabytes; keeping %d bytes): %s\n", MAX_HASH_MEGABYTES,
+                           game.hash_size, argument);
+            } else {
+                game.hash_size = static_cast<int32_t>(megabytes * 1048576);
+            }
+        } else if (named("pgntobook")) {
+            batch_banner("processing pgn file ", value);
+            build_book(value);
+            EngineLog(1, "execution complete, terminating process...\n");
+            return 1;
+        } else if (named("time")) {
+            const int64_t seconds = leading_number(value);
+            game.fixed_move_time = static_cast<int32_t>(seconds * 1000 > INT32_MAX ? INT32_MAX : seconds * 1000);
+        } else if (named("ts")) {
+            batch_banner("processing test suite ", value);
+            run_test_suite(value);
+            EngineLog(1, "execution complete, terminating process...\n");
+            return 1;
+        }
+    }
+    return 0;
+}

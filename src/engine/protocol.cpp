@@ -1,13 +1,245 @@
 #include "engine/protocol.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
+#include "app/input.h"
+#include "app/log.h"
 #include "app/startup.h"
+#include "board/draw_board.h"
+#include "board/make_move.h"
 #include "engine/game_state.h"
+#include "engine/ics.h"
 #include "engine/timeman.h"
+#include "moves/notation.h"
+
+namespace {
+
+bool is(const char* token, const char* command) { return std::strcmp(token, command) == 0; }
+
+int32_t clamp_product(int32_t value, int64_t factor) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value * factor, INT32_MIN, INT32_MAX));
+}
+
+// Reads one word argument into a scratch buffer (cut to the token size).
+const char* read_word(char* buffer) {
+    if (!read_token(buffer)) buffer[0] = '\0';
+    return buffer;
+}
+
+// "new", "setboard" and "undo" wait for the search thread to let go of the
+// position. A ponder search or an analysis only ends when asked to, so it is
+// stopped; a search on the clock is left to finish and report its move.
+void take_position_lock() {
+    while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10)))
+        if (game.pondering.load()) game.stop_search = 1;
+}
+
+void release_position_lock() { game.position_lock.release(); }
+
+void send_features() {
+    static const char* const features[] = {
+        "feature ping=1\n",      "feature setboard=1\n", "feature draw=0\n",     "feature analyze=1\n",
+        "feature setboard=1\n",  "feature colors=0\n",   "feature usermove=1\n", "feature sigint=0\n",
+        "feature sigterm=0\n",   "feature variants=\"normal\"\n", "feature ics=1\n", "feature done=1\n"};
+    for (const char* line : features) EngineLog(0, line);
+}
+
+void command_new() {
+    take_position_lock();
+    settspos(game.game_position, START_FEN);
+    game.max_depth = DEFAULT_MAX_DEPTH;
+    game.game_over = 0;
+    game.force_mode = 0;
+    game.pondering = 0;
+    game.opponent_is_computer = 0;
+    release_position_lock();
+}
+
+void command_setboard() {
+    take_position_lock();
+    char fen[6 * TOKEN_SIZE + 8];
+    fen[0] = '\0';
+    for (int field = 0; field < 6; ++field) {
+        char word[TOKEN_SIZE];
+        if (field > 0) std::strcat(fen, " ");
+        std::strcat(fen, read_word(word));
+    }
+    if (settspos(game.game_position, fen) == nullptr) EngineLog(0, "tellusererror Illegal position\n");
+    release_position_lock();
+}
+
+void command_undo() {
+    take_position_lock();
+    if (game.game_position.ply_count == 0) {
+        EngineLog(0, "Error (no move to undo): undo\n");
+    } else {
+        EngineLog(0, "undoing last move...\n");
+        Unmake(game.game_position);
+    }
+    release_position_lock();
+}
+
+void command_result() {
+    char word[TOKEN_SIZE];
+    read_word(word);  // the result itself
+    // Then the comment, up to and including the word that closes it.
+    while (read_token(word) && std::strchr(word, '}') == nullptr) {
+    }
+    game.game_over = 1;
+    game.stop_search = 1;
+}
+
+bool predicted(Move move) {
+    const Move expected = game.ponder_move.load();
+    return move_from(move) == move_from(expected) && move_to(move) == move_to(expected) &&
+           move_promotion(move) == move_promotion(expected);
+}
+
+void command_usermove() {
+    game.output_lock.acquire();
+    char word[TOKEN_SIZE];
+    read_word(word);
+    Position& position = game.game_position;
+    const Move move = parse_move(word, position).move;
+    const bool was_predicted = predicted(move);
+    EngineLog(0, "parsed: ");
+    print_move_coord(move);
+    EngineLog(0, was_predicted ? " (predicted)\n" : " (not predicted)\n");
+    if (move == 0) {
+        EngineLog(0, "Illegal move: ");
+        EngineLog(0, word);
+        EngineLog(0, "\n");
+        draw_board(position);
+    } else if (!history_has_room(position)) {
+        EngineLog(0, "Illegal move (the game is too long): ");
+        EngineLog(0, word);
+        EngineLog(0, "\n");
+    } else {
+        make_move(position, move);
+        if (game.force_mode.load()) {
+            EngineLog(1, "skipping search (in force mode)\n");
+        } else if (game.pondering.load() && was_predicted) {
+            EngineLog(1, "pondering and predicted response, setting search times...\n");
+            set_time_limits();
+            game.pondering = 0;
+        } else {
+            EngineLog(1, "starting new search...\n");
+            game.stop_search = 1;
+            game.go_signal.release();
+        }
+    }
+    game.output_lock.release();
+}
+
+}  // namespace
 
 int handle_protocol_command(const char* token) {
     game.last_command_time = read_clock();
-    if (std::strcmp(token, "quit") == 0) quit_engine();
-    return 0;
+    char word[TOKEN_SIZE];
+    int32_t number = 0;
+
+    if (is(token, "xboard")) {
+        game.xboard_mode = 1;
+        EngineLog(0, "feature done=0\n");
+    } else if (is(token, "protover")) {
+        int32_t version = 0;
+        read_integer(version);
+        if (version < 2) {
+            EngineLog(0, "Error: invalid protocol version.\n");
+            std::exit(1);
+        }
+        send_features();
+    } else if (is(token, "accepted") || is(token, "rejected")) {
+        read_word(word);
+    } else if (is(token, "new")) {
+        command_new();
+    } else if (is(token, "variant")) {
+        if (!is(read_word(word), "normal")) EngineLog(0, "Error: unsupported variant.\n");
+    } else if (is(token, "exit")) {
+        game.stop_search = 1;
+    } else if (is(token, "quit")) {
+        quit_engine();
+    } else if (is(token, "random")) {
+    } else if (is(token, "force")) {
+        game.force_mode = 1;
+    } else if (is(token, "go")) {
+        game.force_mode = 0;
+        game.go_signal.release();
+    } else if (is(token, "playother") || is(token, "white") || is(token, "black")) {
+    } else if (is(token, "level")) {
+        // Moves per control and base time are not used; the base may be written
+        // as minutes:seconds and the increment with a fraction, so both are read
+        // as words and only the increment's whole seconds are kept.
+        read_integer(number);
+        read_word(word);
+        read_word(word);
+        char* end = nullptr;
+        const long increment = std::strtol(word, &end, 10);
+        if (end != word) game.level_increment = static_cast<int32_t>(std::clamp<long>(increment, INT32_MIN, INT32_MAX));
+        game.fixed_move_time = 0;
+    } else if (is(token, "st")) {
+        if (read_integer(number)) game.fixed_move_time = clamp_product(number, 1000);
+        game.level_increment = 0;
+    } else if (is(token, "sd")) {
+        if (read_integer(number)) {
+            game.max_depth = number;
+            game.sd_depth = number;
+        }
+    } else if (is(token, "time")) {
+        if (read_integer(number)) game.engine_time_left = clamp_product(number, 10);
+    } else if (is(token, "otim")) {
+        read_integer(number);
+    } else if (is(token, "usermove")) {
+        command_usermove();
+    } else if (is(token, "?")) {
+        game.stop_search = 1;
+        EngineLog(1, "aborting search...\n");
+    } else if (is(token, "ping")) {
+        read_integer(number);
+        EngineLogf(0, "pong %d\n", number);
+    } else if (is(token, "draw")) {
+    } else if (is(token, "result")) {
+        command_result();
+    } else if (is(token, "setboard")) {
+        command_setboard();
+    } else if (is(token, "hint")) {
+    } else if (is(token, "bk")) {
+        const int32_t enabled = game.book_enabled.load() ? 0 : 1;
+        game.book_enabled = enabled;
+        EngineLog(0, enabled ? " book is on.\n\n" : " book is off.\n\n");
+    } else if (is(token, "undo")) {
+        command_undo();
+    } else if (is(token, "remove")) {
+    } else if (is(token, "hard")) {
+        game.ponder_enabled = 1;
+    } else if (is(token, "easy")) {
+        game.ponder_enabled = 0;
+    } else if (is(token, "analyze")) {
+        game.pondering = 1;
+        game.force_mode = 1;
+        if (game.sd_depth.load() == 0) game.max_depth = ANALYZE_MAX_DEPTH;
+        game.go_signal.release();
+    } else if (is(token, ".") || is(token, "post")) {
+    } else if (is(token, "name")) {
+        EngineLog(1, "opponent is: ");
+        EngineLog(1, read_word(word));
+        EngineLog(1, "\n");
+    } else if (is(token, "rating")) {
+        read_integer(number);
+        read_integer(number);
+    } else if (is(token, "ics")) {
+        read_word(word);
+        if (game.ics_mode.load() == 0) start_ics_thread();
+        game.ics_mode = 1;
+        game.xboard_mode = 1;
+    } else if (is(token, "computer")) {
+        game.opponent_is_computer = 1;
+        EngineLog(1, "opponent is a computer.\n");
+    } else {
+        return 0;
+    }
+    return 1;
 }

@@ -1,12 +1,117 @@
 #include "engine/search_thread.h"
 
+#include <algorithm>
 #include <thread>
 
+#include "app/log.h"
+#include "board/make_move.h"
 #include "engine/game_state.h"
+#include "engine/timeman.h"
+#include "moves/notation.h"
+#include "moves/validate.h"
+#include "search/draw.h"
+#include "search/iterate.h"
+#include "search/ordering.h"
+
+namespace {
+
+Position search_position;
+UndoRecord search_history[MAX_UNDO];
+
+// Copies the game's position and its history into the search's own.
+// Called with position_lock and output_lock held.
+void copy_game_for_search() {
+    copy_position(game.game_position, search_position);
+    std::copy(game.game_position.history, game.game_position.history + game.game_position.ply_count, search_history);
+    search_position.history = search_history;
+}
+
+void release_both() {
+    game.output_lock.release();
+    game.position_lock.release();
+}
+
+}  // namespace
+
+const char* result_line(int result, bool white_to_move) {
+    switch (result) {
+        case RESULT_CHECKMATE: return white_to_move ? "0-1 {checkmate}\n" : "1-0 {checkmate}\n";
+        case RESULT_STALEMATE: return "1/2-1/2 {stalemate}\n";
+        case RESULT_REPETITION: return "1/2-1/2 {draw by rep}\n";
+        case RESULT_FIFTY_MOVES: return "1/2-1/2 {draw by fifty move rule}\n";
+        case RESULT_NO_MATERIAL: return "1/2-1/2 {draw by lack of mating material}\n";
+        default: return nullptr;
+    }
+}
 
 void search_thread_main() {
     for (;;) {
+        // 1-5. Wake, take the position, copy it, start the clock.
         game.go_signal.acquire();
+        game.position_lock.acquire();
+        game.output_lock.acquire();  // "usermove" may be changing the game right now
+        copy_game_for_search();
+        game.output_lock.release();
+        game.stop_search = 0;
+        set_time_limits();
+
+        for (;;) {
+            // 6. An analysis or ponder search announces the move it assumes.
+            if (game.pondering.load()) {
+                EngineLog(0, "=== ANALYZING ");
+                print_move_coord(game.ponder_move.load());
+                EngineLog(0, " ===\n");
+            }
+            // 7. Search.
+            const int result = iterative_deepening(search_position, 1);
+
+            // 8. A ponder search, an analysis or a search after the game ended
+            //    reports nothing. Tested under output_lock, as "usermove" decides
+            //    a ponder hit under it.
+            game.output_lock.acquire();
+            if (game.pondering.load() || game.game_over.load()) {
+                game.pondering = 0;
+                release_both();
+                break;
+            }
+
+            // 9-13. Report: play the move, choose the reply to ponder on.
+            game.ponder_move = 0;
+            const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
+            Position& board = game.game_position;
+            if (best != 0 && history_has_room(board)) {
+                char san[SAN_SIZE];
+                move_to_san(san, best, board);
+                make_move(board, best);
+                if (result == RESULT_NONE && game.ponder_enabled.load() && root_pv.count > 1 &&
+                    is_move_valid(board, root_pv.moves[1].move))
+                    game.ponder_move = root_pv.moves[1].move;
+                EngineLog(0, "move ");
+                EngineLog(0, san);
+                EngineLog(0, "\n");
+            } else {
+                EngineLog(1, "no move in pv...\n");
+            }
+            if (const char* line = result_line(result, board.side_to_move == WHITE)) EngineLog(0, line);
+
+            // 14-15. A finished game, or nothing to ponder on.
+            if (result != RESULT_NONE) {
+                game.game_over = 1;
+                release_both();
+                break;
+            }
+            if (game.game_over.load() || game.ponder_move.load() == 0) {
+                release_both();
+                break;
+            }
+
+            // 16. Ponder on the expected reply.
+            copy_game_for_search();
+            make_move(search_position, game.ponder_move.load());
+            game.stop_search = 0;
+            game.pondering = 1;
+            game.output_lock.release();
+        }
     }
 }
 

@@ -1,7 +1,21 @@
-// The engine's clock and its time limits.
+// The engine's clock and the time limits of a search.
+//
+// The search obeys a soft limit, and a hard limit while its latest root search
+// has failed low; both are milliseconds from the start of the search.
 #pragma once
 
 #include <cstdint>
 
 // Milliseconds of a monotonic clock; only differences between readings are used.
 int64_t read_clock();
+
+// Safety margin kept on the clock: the interface's latency, the interval
+// between two clock checks of the search and the time to report the move.
+constexpr int32_t TIME_MARGIN_BASE = 100;     // milliseconds
+constexpr int32_t TIME_MARGIN_DIVISOR = 32;   // plus 1/32 of the time left
+
+// Sets soft_time_limit and hard_time_limit from the game state and logs them:
+// a fixed time per move when one is set; otherwise a 25th (soft) and a 10th
+// (hard) of the time left plus the whole increment, never more than the time
+// left minus the safety margin.
+void set_time_limits();

@@ -1,4 +1,92 @@
 #include "search/tt.h"
 
-void allocate_trans_table() {}
-void free_trans_table() {}
+#include <cstdlib>
+#include <cstring>
+
+#include "app/log.h"
+#include "engine/game_state.h"
+
+TransTable trans_table = {{nullptr, nullptr}, 0, 0, 0};
+
+namespace {
+
+void size_tables(int64_t bytes) {
+    trans_table.entry_count = static_cast<uint64_t>(bytes) / 48;
+    uint64_t slots = 1;
+    while (slots * 2 < trans_table.entry_count) slots *= 2;
+    trans_table.slot_count = slots;
+    trans_table.slot_mask = slots - 1;
+}
+
+void write_entry(uint64_t key, int32_t depth, int32_t score, int32_t bound, Move move) {
+    const uint64_t slot = key & trans_table.slot_mask;
+    HashEntry& deep = trans_table.tables[1][slot];
+    HashEntry& recent = trans_table.tables[0][slot];
+    const HashEntry entry{key, depth, score, bound, move};
+    if (depth < deep.depth) {
+        recent = entry;
+        return;
+    }
+    if (deep.depth > recent.depth) recent = deep;
+    deep = entry;
+}
+
+}  // namespace
+
+void allocate_trans_table() {
+    free_trans_table();
+    int64_t bytes = game.hash_size;
+    for (;;) {
+        size_tables(bytes);
+        EngineLogf(1, "hash size=%d, max entries=%d, actual entries=%d\n", static_cast<int>(bytes),
+                   static_cast<int>(trans_table.entry_count), static_cast<int>(trans_table.slot_count));
+        const size_t size = static_cast<size_t>(bytes) < sizeof(HashEntry) ? sizeof(HashEntry) : static_cast<size_t>(bytes);
+        trans_table.tables[0] = static_cast<HashEntry*>(std::calloc(1, size));
+        trans_table.tables[1] = static_cast<HashEntry*>(std::calloc(1, size));
+        if (trans_table.tables[0] && trans_table.tables[1]) break;
+        free_trans_table();
+        EngineLogf(0, "hash tables of %lld bytes could not be allocated; trying half the size\n",
+                   static_cast<long long>(bytes));
+        bytes /= 2;
+    }
+    game.hash_size = static_cast<int32_t>(bytes);
+}
+
+void free_trans_table() {
+    std::free(trans_table.tables[0]);
+    std::free(trans_table.tables[1]);
+    trans_table.tables[0] = trans_table.tables[1] = nullptr;
+}
+
+void clear_hash_tables() {
+    for (HashEntry* table : trans_table.tables)
+        if (table) std::memset(table, 0, trans_table.entry_count * sizeof(HashEntry));
+}
+
+HashEntry* probe_trans_table(uint64_t key, int table) {
+    HashEntry& entry = trans_table.tables[table][key & trans_table.slot_mask];
+    return entry.key == key ? &entry : nullptr;
+}
+
+void store_upper_bound(uint64_t key, int32_t score, int32_t plies) {
+    if (score <= -MATE_BOUND)
+        write_entry(key, MATE_DEPTH, -MATE_BOUND, BOUND_UPPER, 0);
+    else
+        write_entry(key, plies, score, BOUND_UPPER, 0);
+}
+
+void store_lower_bound(uint64_t key, Move move, int32_t score, int32_t plies) {
+    if (score >= MATE_BOUND)
+        write_entry(key, MATE_DEPTH, MATE_BOUND, BOUND_LOWER, move);
+    else
+        write_entry(key, plies, score, BOUND_LOWER, move);
+}
+
+void store_exact(uint64_t key, Move move, int32_t score, int32_t plies, int32_t ply) {
+    if (score >= MATE_BOUND)
+        write_entry(key, MATE_DEPTH, score + ply, BOUND_EXACT, move);
+    else if (score <= -MATE_BOUND)
+        write_entry(key, MATE_DEPTH, score - ply, BOUND_EXACT, move);
+    else
+        write_entry(key, plies, score, BOUND_EXACT, move);
+}

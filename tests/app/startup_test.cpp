@@ -18,18 +18,21 @@ TEST(Startup, GreetingUnknownCommandAndQuit) {
     engine.send("quit");
     const std::vector<std::string> lines = engine.read_all(10000);
     ASSERT_EQ(engine.wait_exit(10000), 0);
-    ASSERT_GE(lines.size(), 10u);
+    ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], greeting_first);
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5], "Type \"help\" for a list of commands.");
     EXPECT_EQ(lines[6], "opening book book.dat NOT found.");
-    EXPECT_EQ(lines[7], "Error (unknown command): foo");
-    EXPECT_EQ(lines[8], "bye...");
-    EXPECT_EQ(lines[9], "cleaning up...");
+    EXPECT_EQ(lines[7], "hash size=134217728, max entries=2796202, actual entries=2097152");
+    EXPECT_EQ(lines[8], "Error (unknown command): foo");
+    EXPECT_EQ(lines[9], "bye...");
+    EXPECT_EQ(lines[10], "cleaning up...");
     // The log holds what went through the output routine, not the greeting and
     // not the clean-up line.
     EXPECT_EQ(read_file(engine.dir() + "/logfile.00"),
-              "opening book book.dat NOT found.\nError (unknown command): foo\nbye...\n");
+              "opening book book.dat NOT found.\n"
+              "hash size=134217728, max entries=2796202, actual entries=2097152\n"
+              "Error (unknown command): foo\nbye...\n");
 }
 
 TEST(Startup, EndOfInputShutsDownCleanly) {

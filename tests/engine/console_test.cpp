@@ -14,8 +14,8 @@ std::vector<std::string> session(const std::vector<std::string>& commands) {
     engine.send("quit");
     std::vector<std::string> lines = engine.read_all(60000);
     EXPECT_EQ(engine.wait_exit(10000), 0);
-    // Drop the greeting and the book line.
-    if (lines.size() >= 7) lines.erase(lines.begin(), lines.begin() + 7);
+    // Drop the greeting, the book line and the table sizing line.
+    if (lines.size() >= 8) lines.erase(lines.begin(), lines.begin() + 8);
     return lines;
 }
 

@@ -1,0 +1,241 @@
+#include "search/iterate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "app/log.h"
+#include "board/attack.h"
+#include "board/draw_board.h"
+#include "board/make_move.h"
+#include "book/book.h"
+#include "engine/game_state.h"
+#include "engine/timeman.h"
+#include "moves/movegen.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+#include "search/search.h"
+
+SearchStats last_search_stats;
+
+namespace {
+
+// Centiseconds since the search started, for the thinking lines.
+unsigned long elapsed_centiseconds(const SearchStats& stats) {
+    return static_cast<unsigned long>((read_clock() - stats.start_time) / 10);
+}
+
+// Puts the best line's first move in front and sorts the rest behind it (the
+// whole list when the move is not in it).
+void reorder_root_moves(MoveEntry* begin, MoveEntry* end) {
+    for (MoveEntry* entry = begin; entry != end; ++entry) {
+        if (entry->move == root_pv.moves[0].move) {
+            std::swap(*entry, *begin);
+            sort_root_moves(begin + 1, end);
+            return;
+        }
+    }
+    sort_root_moves(begin, end);
+}
+
+}  // namespace
+
+void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (MoveEntry* entry = begin; entry + 1 < end; ++entry) {
+            if (entry[1].score > entry[0].score) {
+                std::swap(entry[0], entry[1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+void print_pv(int level, const PvLine& pv, const Position& position) {
+    Position copy;
+    copy_position(position, copy);
+    EngineLog(level, "  ");
+    for (int i = 0; i < pv.count; ++i) {
+        print_move(level, pv.moves[i].move, copy);
+        EngineLog(level, " ");
+        make_move(copy, pv.moves[i].move);
+    }
+    EngineLog(level, "\n");
+}
+
+int validate_pv(const Position& position, PvLine& pv) {
+    Position copy;
+    copy_position(position, copy);
+    for (int i = 0; i < pv.count; ++i) {
+        MoveEntry list[MAX_MOVES];
+        MoveEntry* end = generate_legal_moves(list, copy);
+        if (std::none_of(list, end, [&](const MoveEntry& e) { return e.move == pv.moves[i].move; })) {
+            pv.count = i;
+            return 0;
+        }
+        make_move(copy, pv.moves[i].move);
+    }
+    return 1;
+}
+
+int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32_t beta, int k) {
+    ++stats.nodes;
+    MoveEntry* const first = ply_moves[0];
+    MoveEntry* const last = ply_moves[1];
+    if (first == last) return alpha;
+    PvLine child;
+    for (MoveEntry* entry = first; entry != last; ++entry) {
+        make_move(position, entry->move);
+        in_check[1] = side_to_move_in_check(position);
+        int32_t ext = 0;
+        if (in_check[1]) {
+            ext = 15;
+            ++stats.check_extensions;
+        }
+        int32_t max_ply = 0;
+        const int32_t depth = ONE_PLY * k + ext - ONE_PLY;
+        int32_t score;
+        if (entry == first) {
+            score = -search(position, child, stats, -beta, -alpha, depth, 1, 1, 1, max_ply);
+        } else {
+            score = -search(position, child, stats, -alpha - 1, -alpha, depth, 1, 0, 1, max_ply);
+            if (alpha < score && score < beta)
+                score = -search(position, child, stats, -beta, -alpha, depth, 1, 0, 1, max_ply);
+        }
+        entry->score = score;
+        Unmake(position);
+        if (game.stop_search.load()) return 0;
+
+        if (score > alpha) {
+            set_pv(root_pv, entry->move, score, child);
+            stats.pv_depth = k;
+            stats.pv_max_ply = max_ply;
+            if (!validate_pv(position, root_pv)) {
+                EngineLog(1, "line no good!\n");
+                draw_board(position);
+                print_pv(1, root_pv, position);
+            }
+            const unsigned long nodes = static_cast<unsigned long>(stats.nodes + stats.qnodes);
+            if (score >= beta) {
+                EngineLogf(0, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
+                print_pv(0, root_pv, position);
+                return beta;
+            }
+            EngineLogf(0, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
+            print_pv(0, root_pv, position);
+            alpha = score;
+        }
+    }
+    return alpha;
+}
+
+int iterative_deepening(Position& position, int timed) {
+    // 1. No line yet.
+    root_pv.count = 0;
+    root_pv.moves[0] = {0, 0};
+    const bool pondering = game.pondering.load() != 0;
+
+    // 2. A game that is already drawn.
+    if (!pondering) {
+        if (is_insufficient_material(position)) return RESULT_NO_MATERIAL;
+        if (repetition_count(position) >= 2) return RESULT_REPETITION;
+        if (position.fifty_count >= 100) return RESULT_FIFTY_MOVES;
+    }
+
+    // 3. The root's legal moves; none is mate or stalemate.
+    in_check[0] = side_to_move_in_check(position);
+    MoveEntry* const first = ply_moves[0];
+    MoveEntry* const last = generate_legal_moves(first, position);
+    ply_moves[1] = last;
+    if (first == last) return in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
+
+    // 4. The book, early in the game.
+    if (game.book_enabled.load() && !pondering && position.ply_count <= BOOK_PLY_LIMIT) {
+        if (const MoveEntry* book_move = probe_book(position)) {
+            root_pv.count = 1;
+            root_pv.moves[0] = *book_move;
+            return RESULT_NONE;
+        }
+    }
+
+    // 5. A fresh search.
+    SearchStats& stats = last_search_stats;
+    clear_search_stats(stats);
+    clear_killers();
+    std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);
+
+    // 6. A first score for every root move.
+    for (MoveEntry* entry = first; entry != last; ++entry) {
+        make_move(position, entry->move);
+        in_check[1] = side_to_move_in_check(position);
+        PvLine line;
+        int32_t max_ply = 0;
+        entry->score = -quiesce(position, line, stats, -INFINITE_SCORE, INFINITE_SCORE, 1, 0, max_ply);
+        Unmake(position);
+    }
+
+    // 7. The best of them leads.
+    sort_root_moves(first, last);
+    root_pv.count = 1;
+    root_pv.moves[0] = *first;
+
+    // 8. A forced move needs no search.
+    if (!pondering && last - first == 1) return RESULT_NONE;
+
+    // 9.
+    EngineLogf(1, "game stage at root = %d\n", position.game_stage);
+
+    // 10. Iterations.
+    const int32_t max_depth = game.max_depth.load();
+    for (int k = 1; k <= max_depth; ++k) {
+        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+        if (k > 1) {
+            const int32_t s = root_pv.moves[0].score;
+            alpha = s - 33;
+            beta = s + 33;
+            reorder_root_moves(first, last);
+        }
+        int fail_lows = 0, fail_highs = 0;
+        int32_t h;
+        for (;;) {
+            h = root_search(position, stats, alpha, beta, k);
+            if (game.stop_search.load()) goto finished;
+            char line[96];
+            if (h <= alpha) {
+                stats.failed_low = 1;
+                ++fail_lows;
+                const int32_t new_alpha = fail_lows == 1 ? alpha - 100 : -INFINITE_SCORE;
+                const int32_t new_beta = fail_highs == 0 ? h : INFINITE_SCORE;
+                std::snprintf(line, sizeof line, "--- (%d,%d) -> (%d,%d)\n", alpha, beta, new_alpha, new_beta);
+                alpha = new_alpha;
+                beta = new_beta;
+            } else if (h >= beta) {
+                stats.failed_low = 0;
+                ++fail_highs;
+                const int32_t new_beta = fail_highs == 1 ? beta + 100 : INFINITE_SCORE;
+                const int32_t new_alpha = fail_lows == 0 ? h : -INFINITE_SCORE;
+                std::snprintf(line, sizeof line, "+++ (%d,%d) -> (%d,%d)\n", alpha, beta, new_alpha, new_beta);
+                alpha = new_alpha;
+                beta = new_beta;
+            } else {
+                stats.failed_low = 0;
+                break;
+            }
+            EngineLog(1, line);
+            if (k > 1) reorder_root_moves(first, last);
+        }
+        EngineLogf(0, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
+                   static_cast<unsigned long>(stats.nodes + stats.qnodes));
+        print_pv(0, root_pv, position);
+        if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
+        if (timed && !game.pondering.load() && k >= 6 &&
+            read_clock() - stats.start_time > game.soft_time_limit.load() / 2)
+            break;
+    }
+
+finished:
+    // 11.
+    print_search_stats(position, stats, root_pv.moves[0].score);
+    return result_after_move(position, root_pv.moves[0].move);
+}

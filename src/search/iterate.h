@@ -1,0 +1,33 @@
+// The iterative-deepening driver and the root search: the search as the rest
+// of the engine sees it.
+#pragma once
+
+#include "board/position.h"
+#include "moves/notation.h"
+#include "search/draw.h"
+#include "search/stats.h"
+
+// Judges whether the game is already over (unless pondering), tries the book,
+// then deepens one ply per iteration with an aspiration window until max_depth,
+// a mate score, the clock or stop_search ends it. Leaves the line in root_pv and
+// returns the SearchResult of the position after its first move (or of the root
+// when it has no move). timed: the driver may also stop between iterations by
+// the clock. The position is the same again on return.
+int iterative_deepening(Position& position, int timed);
+
+// One iteration over the root moves (in list order), fail-hard; prints a
+// thinking line whenever the best move changes.
+int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32_t beta, int iteration);
+
+// Highest score first, keeping the order of equal scores.
+void sort_root_moves(MoveEntry* begin, MoveEntry* end);
+
+// "  " then each move of the line in SAN followed by a blank, then "\n".
+void print_pv(int level, const PvLine& pv, const Position& position);
+
+// 1 when every move of the line is legal where it is played; otherwise cuts the
+// line back to its legal part and returns 0.
+int validate_pv(const Position& position, PvLine& pv);
+
+// The statistics of the latest search (for the thinking summary and tests).
+extern SearchStats last_search_stats;

@@ -1,0 +1,46 @@
+// The node search and the quiescence search.
+//
+// Depth is counted in twentieths of a ply (one ply is 20; the check and
+// single-reply extensions are 15, the others 20). Scores are from the side to
+// move's point of view; a side mated at ply p scores p - 50000. When
+// stop_search is set every node returns 0 at once and the caller discards it.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "moves/notation.h"
+#include "search/stats.h"
+
+constexpr int32_t ONE_PLY = 20;
+constexpr int32_t INFINITE_SCORE = 50001;
+constexpr int32_t MATE_SCORE = 50000;
+
+// Principal-variation alpha-beta with a transposition table, null move, four
+// extensions, futility pruning and a late-move reduction. max_ply is raised to
+// the deepest ply reached.
+int32_t search(Position& position, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int32_t depth,
+               int ply, int follow_pv, int null_ok, int32_t& max_ply);
+
+// Captures and promotions (every move in check) until the position is quiet,
+// with a stand-pat score from the evaluation.
+int32_t quiesce(Position& position, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int ply,
+                int follow_pv, int32_t& max_ply);
+
+struct QuiescePicker {
+    int32_t stage;  // 0 try the principal-variation move, 5 generate, 8 hand out
+    MoveEntry* next;
+    MoveEntry pv_move;
+};
+
+MoveEntry* next_quiesce_move(Position& position, int ply, QuiescePicker& picker);
+
+// The null move: side to move and en-passant square change; no history record.
+int make_null_move(Position& position);
+void unmake_null_move(Position& position, int saved_ep_square);
+
+// Pawns (100 each) and other material, from the side to move's point of view.
+int32_t material_balance(const Position& position);
+
+// The pv becomes `move` with `score`, followed by the child's line.
+void set_pv(PvLine& pv, Move move, int32_t score, const PvLine& child);

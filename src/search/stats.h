@@ -1,0 +1,38 @@
+// Per-search statistics: node counts, the clock reference, the flag that selects
+// the hard time limit, and counters of the table, cut-offs, extensions and
+// pruning. Counters are 64-bit so that an analysis of hours never wraps.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct SearchStats {
+    uint64_t nodes;              // node search and root search
+    uint64_t qnodes;             // quiescence search
+    int64_t start_time;          // read_clock() when the search started
+    uint32_t nodes_since_check;  // nodes of either kind since the last clock check
+    int32_t failed_low;          // the latest root search of this iteration failed low
+    uint64_t hash_probes;
+    uint64_t hash_hits;
+    uint64_t hash_fail_highs;
+    uint64_t hash_fail_lows;
+    uint64_t hash_exact;
+    uint64_t fail_highs;
+    uint64_t fail_highs_first;
+    uint64_t qsearch_prunes;
+    uint64_t pp_extensions;
+    uint64_t recapture_extensions;
+    uint64_t single_reply_extensions;
+    uint64_t check_extensions;
+    int32_t pv_depth;    // iteration in which the root's best line last changed
+    int32_t pv_max_ply;  // deepest ply of the root move search that changed it
+};
+
+// Every field 0 except start_time = read_clock().
+void clear_search_stats(SearchStats& stats);
+
+// The statistics block at level 1 and, on a chess server outside pondering and
+// analysis, a one-line summary for the server on standard output. position is
+// the root position; score the score of the root's best line.
+void print_search_stats(Position& position, const SearchStats& stats, int32_t score);

@@ -85,9 +85,13 @@ void command_loop() {
 void cleanup() {
     print_stdout("cleaning up...\n");
     // A search still running would go on using the tables and the log: stop it
-    // and wait (boundedly) until the search thread is idle.
-    game.stop_search = 1;
-    const bool search_idle = game.position_lock.try_acquire_for(std::chrono::seconds(5));
+    // and wait (boundedly) until the search thread is idle. The stop request is
+    // repeated, since a ponder search starting just now clears it.
+    bool search_idle = false;
+    for (int attempt = 0; attempt < 500 && !search_idle; ++attempt) {
+        game.stop_search = 1;
+        search_idle = game.position_lock.try_acquire_for(std::chrono::milliseconds(10));
+    }
     if (log_file != nullptr) {
         if (search_idle) {
             std::fclose(log_file);

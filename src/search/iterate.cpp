@@ -40,6 +40,29 @@ void reorder_root_moves(MoveEntry* begin, MoveEntry* end) {
 
 }  // namespace
 
+bool widen_window(int32_t& alpha, int32_t& beta, int32_t h, int& fail_lows, int& fail_highs, char* line,
+                  size_t line_size) {
+    int32_t new_alpha, new_beta;
+    const char* mark;
+    if (h <= alpha) {
+        ++fail_lows;
+        new_alpha = fail_lows == 1 ? alpha - 100 : -INFINITE_SCORE;
+        new_beta = fail_highs == 0 ? h : INFINITE_SCORE;
+        mark = "---";
+    } else if (h >= beta) {
+        ++fail_highs;
+        new_beta = fail_highs == 1 ? beta + 100 : INFINITE_SCORE;
+        new_alpha = fail_lows == 0 ? h : -INFINITE_SCORE;
+        mark = "+++";
+    } else {
+        return false;
+    }
+    std::snprintf(line, line_size, "%s (%d,%d) -> (%d,%d)\n", mark, alpha, beta, new_alpha, new_beta);
+    alpha = new_alpha;
+    beta = new_beta;
+    return true;
+}
+
 void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
     for (bool swapped = true; swapped;) {
         swapped = false;
@@ -202,26 +225,12 @@ int iterative_deepening(Position& position, int timed) {
             h = root_search(position, stats, alpha, beta, k);
             if (game.stop_search.load()) goto finished;
             char line[96];
-            if (h <= alpha) {
-                stats.failed_low = 1;
-                ++fail_lows;
-                const int32_t new_alpha = fail_lows == 1 ? alpha - 100 : -INFINITE_SCORE;
-                const int32_t new_beta = fail_highs == 0 ? h : INFINITE_SCORE;
-                std::snprintf(line, sizeof line, "--- (%d,%d) -> (%d,%d)\n", alpha, beta, new_alpha, new_beta);
-                alpha = new_alpha;
-                beta = new_beta;
-            } else if (h >= beta) {
-                stats.failed_low = 0;
-                ++fail_highs;
-                const int32_t new_beta = fail_highs == 1 ? beta + 100 : INFINITE_SCORE;
-                const int32_t new_alpha = fail_lows == 0 ? h : -INFINITE_SCORE;
-                std::snprintf(line, sizeof line, "+++ (%d,%d) -> (%d,%d)\n", alpha, beta, new_alpha, new_beta);
-                alpha = new_alpha;
-                beta = new_beta;
-            } else {
+            const bool failed_low = h <= alpha;
+            if (!widen_window(alpha, beta, h, fail_lows, fail_highs, line, sizeof line)) {
                 stats.failed_low = 0;
                 break;
             }
+            stats.failed_low = failed_low ? 1 : 0;
             EngineLog(1, line);
             if (k > 1) reorder_root_moves(first, last);
         }

@@ -29,5 +29,13 @@ void print_pv(int level, const PvLine& pv, const Position& position);
 // line back to its legal part and returns 0.
 int validate_pv(const Position& position, PvLine& pv);
 
+// The aspiration window after a root search that returned h outside (alpha,
+// beta): widened by 100 beyond the failed bound the first time, opened fully the
+// second time or when the iteration failed the other way before. Counts the
+// failures and writes the logged "--- (a,b) -> (c,d)" or "+++" line into `line`.
+// Returns false when h lies inside the window (nothing changes).
+bool widen_window(int32_t& alpha, int32_t& beta, int32_t h, int& fail_lows, int& fail_highs, char* line,
+                  size_t line_size);
+
 // The statistics of the latest search (for the thinking summary and tests).
 extern SearchStats last_search_stats;

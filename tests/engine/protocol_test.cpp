@@ -1,0 +1,153 @@
+// The XBoard protocol through the real program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+#include "support/scratch.h"
+
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// Sends the commands, then "quit", and returns everything the engine printed.
+std::vector<std::string> session(const std::vector<std::string>& commands, int* status = nullptr,
+                                 std::string* log = nullptr) {
+    EngineProcess engine;
+    for (const std::string& c : commands) engine.send(c);
+    engine.send("quit");
+    std::vector<std::string> lines = engine.read_all(30000);
+    const int exit_status = engine.wait_exit(10000);
+    if (status) *status = exit_status;
+    if (log) *log = read_file(engine.dir() + "/logfile.00");
+    return lines;
+}
+
+TEST(Protocol, FeaturesAndPing) {
+    const std::vector<std::string> lines = session({"xboard", "protover 2", "ping 7"});
+    const std::vector<std::string> features = {
+        "feature done=0",      "feature ping=1",      "feature setboard=1", "feature draw=0",
+        "feature analyze=1",   "feature setboard=1",  "feature colors=0",   "feature usermove=1",
+        "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal\"",
+        "feature ics=1",       "feature done=1",      "pong 7"};
+    auto at = std::find(lines.begin(), lines.end(), features[0]);
+    ASSERT_NE(at, lines.end());
+    for (const std::string& expected : features) {
+        ASSERT_NE(at, lines.end());
+        EXPECT_EQ(*at++, expected);
+    }
+}
+
+TEST(Protocol, OldProtocolVersionEndsTheProcess) {
+    EngineProcess engine;
+    engine.send("xboard");
+    engine.send("protover 1");
+    const std::vector<std::string> lines = engine.read_all(10000);
+    EXPECT_EQ(engine.wait_exit(10000), 1);
+    EXPECT_TRUE(has_line(lines, "Error: invalid protocol version."));
+    EXPECT_FALSE(has_line(lines, "cleaning up..."));
+}
+
+TEST(Protocol, UsermoveLines) {
+    const std::vector<std::string> lines =
+        session({"force", "usermove e2e4", "usermove e7e4", "usermove Nf6", "undo", "undo", "undo"});
+    EXPECT_TRUE(has_line(lines, "parsed: e2e4 (not predicted)"));
+    EXPECT_TRUE(has_line(lines, "skipping search (in force mode)"));
+    // An illegal move parses to the empty move, which matches the empty ponder move.
+    EXPECT_TRUE(has_line(lines, "parsed: a8a8 (predicted)"));
+    EXPECT_TRUE(has_line(lines, "Illegal move: e7e4"));
+    EXPECT_TRUE(has_line(lines, "parsed: g8f6 (not predicted)"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "undoing last move..."), 2);
+    EXPECT_TRUE(has_line(lines, "Error (no move to undo): undo"));
+}
+
+TEST(Protocol, UndoRestoresThePosition) {
+    const std::vector<std::string> lines = session({"force", "usermove e2e4", "usermove e7e5", "undo", "undo", "db"});
+    const auto board = std::find(lines.begin(), lines.end(), "r n b q k b n r ");
+    ASSERT_NE(board, lines.end());
+    EXPECT_EQ(*(board + 1), "p p p p p p p p ");
+    EXPECT_EQ(*(board + 6), "P P P P P P P P ");
+    EXPECT_EQ(*(board + 3), "- - - - - - - -      no ep");
+}
+
+TEST(Protocol, SetboardAcceptedAndRefused) {
+    const std::vector<std::string> lines = session({"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "db",
+                                                    "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "db"});
+    EXPECT_TRUE(has_line(lines, "tellusererror Illegal position"));
+    // Both displays show the accepted position.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - P - - - "), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - - - - -      black to move"), 2);
+}
+
+TEST(Protocol, ArgumentsAreReadFromTheSameStream) {
+    const std::vector<std::string> lines = session({
+        "result 1-0 {White", "mates}", "ping 1",          // the comment is read up to its brace
+        "name Fairy Max", "ping 2",                       // one word: "Max" is a command of its own
+        "rating 2100 1800", "ping 3",
+        "level 40 5:30 0", "ping 4",                      // minutes:seconds leaves nothing behind
+        "level 0 0:10 0.1", "ping 5",                     // nor a fractional increment
+        "accepted usermove", "rejected ics", "variant normal", "variant suicide", "ping 6",
+        "st 99999999999", "time 99999999999", "sd 12", "otim 5", "ping 8"});
+    for (const char* pong : {"pong 1", "pong 2", "pong 3", "pong 4", "pong 5", "pong 6", "pong 8"})
+        EXPECT_TRUE(has_line(lines, pong)) << pong;
+    EXPECT_TRUE(has_line(lines, "opponent is: Fairy"));
+    EXPECT_TRUE(has_line(lines, "Error (unknown command): Max"));
+    EXPECT_TRUE(has_line(lines, "Error: unsupported variant."));
+    const size_t errors = std::count_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.rfind("Error", 0) == 0; });
+    EXPECT_EQ(errors, 2u);
+}
+
+TEST(Protocol, BookToggle) {
+    const std::vector<std::string> lines = session({"bk", "bk"});
+    const auto off = std::find(lines.begin(), lines.end(), " book is off.");
+    ASSERT_NE(off, lines.end());
+    EXPECT_EQ(*(off + 1), "");
+    EXPECT_EQ(*(off + 2), " book is on.");
+}
+
+TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
+    std::string log;
+    const std::vector<std::string> lines = session({"?", "xboard", "?", "ping 5", "db"}, nullptr, &log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "aborting search..."), 1);
+    EXPECT_TRUE(has_line(lines, "pong 5"));
+    EXPECT_TRUE(has_line(lines, "Error (unknown command): db"));  // console commands are gone
+    size_t in_log = 0;
+    for (size_t at = log.find("aborting search...\n"); at != std::string::npos; at = log.find("aborting search...\n", at + 1))
+        ++in_log;
+    EXPECT_EQ(in_log, 2u);
+}
+
+TEST(Protocol, TimeLimitsFollowTheClockCommands) {
+    EngineProcess engine;
+    engine.send("xboard");
+    engine.send("level 40 5 2");
+    engine.send("time 6000");
+    engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));
+    EXPECT_TRUE(has_line(seen, "time left=60000, inc=2"));
+    EXPECT_TRUE(has_line(seen, "soft time limit: 4400"));
+    EXPECT_TRUE(has_line(seen, "hard time limit: 8000"));
+    // A fixed time per move replaces the clock, until "level" comes again.
+    engine.send("force");
+    engine.send("st 30");
+    engine.send("go");
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("hard time limit: 30000", 10000, &seen));
+    EXPECT_TRUE(has_line(seen, "soft time limit: 30000"));
+    engine.send("?");  // and "?" makes it move at once
+    ASSERT_TRUE(engine.wait_for("move ", 5000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+}  // namespace

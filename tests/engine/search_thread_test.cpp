@@ -1,0 +1,167 @@
+// Searching, pondering and analysing through the real program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+#include "support/scratch.h"
+
+namespace {
+
+bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The move of a "move X" line.
+std::string move_of(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines)
+        if (l.rfind("move ", 0) == 0) return l.substr(5);
+    return "";
+}
+
+TEST(SearchThread, GoPlaysAMoveAndStopStopsAtOnce) {
+    EngineProcess engine;
+    engine.send("xboard");
+    engine.send("st 1");
+    engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
+    EXPECT_TRUE(has_prefix(seen, " 1. "));  // thinking lines
+    engine.send("st 100");
+    engine.send("usermove e7e5");
+    ASSERT_TRUE(engine.wait_for("soft time limit: 100000", 5000));
+    engine.send("?");
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("move ", 5000, &seen));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, PonderHitBecomesTheSearch) {
+    EngineProcess engine;
+    engine.send("hard");
+    engine.send("st 1");
+    engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 10000, &seen));
+    const std::string& header = seen.back();
+    ASSERT_EQ(header.size(), std::string("=== ANALYZING e7e5 ===").size()) << header;
+    const std::string expected = header.substr(14, 4);
+    engine.send("usermove " + expected);
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + expected + " (predicted)") != seen.end());
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "pondering and predicted response, setting search times...") !=
+                seen.end());
+    // The ponder search went on: no new search cycle, no second header.
+    EXPECT_EQ(count_prefix(seen, "=== ANALYZING "), 0u);
+    EXPECT_FALSE(has_prefix(seen, "starting new search"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, UnexpectedReplyStartsANewSearch) {
+    EngineProcess engine;
+    engine.send("hard");
+    engine.send("st 1");
+    engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 10000, &seen));
+    const std::string expected = seen.back().substr(14, 4);
+    // A legal reply other than the expected one.
+    const char* replies[] = {"a7a6", "h7h6", "b7b6"};
+    std::string reply;
+    for (const char* r : replies)
+        if (expected != r) {
+            reply = r;
+            break;
+        }
+    engine.send("usermove " + reply);
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + reply + " (not predicted)") != seen.end());
+    EXPECT_TRUE(has_prefix(seen, "starting new search..."));
+    EXPECT_TRUE(has_prefix(seen, "time left="));  // a new cycle computed its limits
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
+    EngineProcess engine;
+    engine.send("xboard");
+    engine.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    engine.send("analyze");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING a8a8 ===", 5000, &seen));
+    ASSERT_TRUE(engine.wait_for(" 4. ", 20000, &seen));
+    engine.send("usermove Bb5");  // played on the game, the analysis goes on
+    engine.send("exit");
+    engine.send("ping 9");
+    ASSERT_TRUE(engine.wait_for("pong 9", 5000, &seen));
+    engine.send("new");  // must not wait for ever
+    engine.send("ping 10");
+    ASSERT_TRUE(engine.wait_for("pong 10", 5000, &seen));
+    const std::vector<std::string> rest = engine.read_all(500);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_prefix(seen, "move "));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
+    EngineProcess engine;
+    engine.send("analyze");
+    ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
+    engine.send("new");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for("pong 1", 5000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, ResultSuppressesTheReport) {
+    EngineProcess engine;
+    engine.send("st 30");
+    engine.send("go");
+    ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
+    engine.send("result 1-0 {White resigns}");
+    engine.send("ping 2");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("pong 2", 5000, &seen));
+    const std::vector<std::string> rest = engine.read_all(1000);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_prefix(seen, "move "));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(SearchThread, MateAndStalemateResultLines) {
+    // The engine mates with White.
+    EngineProcess white;
+    white.send("setboard 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
+    white.send("st 1");
+    white.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(white.wait_for("1-0 {checkmate}", 10000, &seen));
+    EXPECT_EQ(move_of(seen), "Rd8#");
+    white.send("quit");
+    EXPECT_EQ(white.wait_exit(10000), 0);
+    // The engine to move is stalemated.
+    EngineProcess stalemated;
+    stalemated.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    stalemated.send("go");
+    seen.clear();
+    ASSERT_TRUE(stalemated.wait_for("1/2-1/2 {stalemate}", 10000, &seen));
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "no move in pv...") != seen.end());
+    EXPECT_EQ(move_of(seen), "");
+    stalemated.send("quit");
+    EXPECT_EQ(stalemated.wait_exit(10000), 0);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "board/attack.h"
+#include "moves/movegen.h"
+#include "search/search.h"
+#include "support/search_fixture.h"
+
+namespace {
+
+// Exhaustive check, independent of the search: does the side to move force mate
+// within n of its own moves?
+bool mates_within(Position& p, int n);
+
+bool every_reply_loses(Position& p, int n) {
+    MoveEntry list[MAX_MOVES];
+    MoveEntry* end = generate_legal_moves(list, p);
+    if (end == list) return side_to_move_in_check(p);
+    if (n == 0) return false;
+    for (MoveEntry* e = list; e != end; ++e) {
+        make_move(p, e->move);
+        const bool lost = mates_within(p, n);
+        Unmake(p);
+        if (!lost) return false;
+    }
+    return true;
+}
+
+bool mates_within(Position& p, int n) {
+    if (n == 0) return false;
+    MoveEntry list[MAX_MOVES];
+    MoveEntry* end = generate_legal_moves(list, p);
+    for (MoveEntry* e = list; e != end; ++e) {
+        make_move(p, e->move);
+        const bool mates = every_reply_loses(p, n - 1);
+        Unmake(p);
+        if (mates) return true;
+    }
+    return false;
+}
+
+using SearchTest = SearchFixture;
+
+TEST_F(SearchTest, FindsMatesInOneTwoAndThree) {
+    const struct {
+        const char* fen;
+        int moves;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", 1},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 2},
+        {"2k5/8/8/2K5/8/8/8/7Q w - - 0 1", 3},
+    };
+    for (const auto& c : cases) {
+        Position& p = setup(c.fen);
+        ASSERT_TRUE(mates_within(p, c.moves)) << c.fen;
+        ASSERT_FALSE(mates_within(p, c.moves - 1)) << c.fen;
+        EXPECT_EQ(run(12), c.moves == 1 ? RESULT_CHECKMATE : RESULT_NONE) << c.fen;
+        EXPECT_EQ(root_pv.moves[0].score, MATE_SCORE - (2 * c.moves - 1)) << c.fen;
+        // The line, played out, ends in mate.
+        ASSERT_EQ(root_pv.count, 2 * c.moves - 1) << c.fen;
+        Position copy = p;
+        for (int i = 0; i < root_pv.count; ++i) make_move(copy, root_pv.moves[i].move);
+        MoveEntry list[MAX_MOVES];
+        EXPECT_EQ(generate_legal_moves(list, copy), list) << c.fen;
+        EXPECT_TRUE(side_to_move_in_check(copy)) << c.fen;
+        // The search stops after the iteration that found the mate.
+        EXPECT_EQ(output_.find("13. "), std::string::npos);
+    }
+}
+
+TEST_F(SearchTest, RootPositionsThatAreAlreadyOver) {
+    const struct {
+        const char* fen;
+        int result;
+    } cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", RESULT_CHECKMATE},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", RESULT_STALEMATE},
+        {"4k3/8/8/8/8/2n5/8/2B1K3 w - - 0 1", RESULT_NO_MATERIAL},
+    };
+    for (const auto& c : cases) {
+        setup(c.fen);
+        EXPECT_EQ(run(5), c.result) << c.fen;
+        EXPECT_EQ(root_pv.count, 0) << c.fen;
+    }
+    Position& p = setup("4k3/8/8/8/8/8/4P3/4K2R w - - 0 1");
+    p.fifty_count = 100;
+    EXPECT_EQ(run(5), RESULT_FIFTY_MOVES);
+}
+
+TEST_F(SearchTest, RepetitionEndsTheGameOnlyOnTheThirdOccurrence) {
+    setup(START_FEN);
+    play({"Nf3", "Nf6", "Ng1", "Ng8"});
+    EXPECT_EQ(repetition_count(position_), 1);
+    EXPECT_EQ(run(3), RESULT_NONE);
+    play({"Nf3", "Nf6", "Ng1", "Ng8"});
+    EXPECT_EQ(repetition_count(position_), 2);
+    EXPECT_EQ(run(3), RESULT_REPETITION);
+    EXPECT_EQ(root_pv.count, 0);
+    // While pondering the position is searched all the same.
+    game.pondering = 1;
+    EXPECT_NE(run(3), RESULT_REPETITION);
+    EXPECT_GT(root_pv.count, 0);
+    game.pondering = 0;
+}
+
+TEST_F(SearchTest, SingleLegalMoveIsPlayedWithoutSearching) {
+    setup("k7/8/8/8/8/8/q7/2K5 w - - 0 1");
+    EXPECT_EQ(run(8), RESULT_NONE);
+    ASSERT_EQ(root_pv.count, 1);
+    EXPECT_EQ(root_pv.moves[0].move, make_move_word(C1, D1, KING));
+    EXPECT_EQ(output_.find(" 1. "), std::string::npos);
+}
+
+TEST_F(SearchTest, ReportsTheResultOfItsOwnMove) {
+    setup("6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
+    EXPECT_EQ(run(4), RESULT_CHECKMATE);
+    setup("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1");  // every quiet queen move but mate stalemates
+    const int result = run(4);
+    EXPECT_EQ(result, RESULT_CHECKMATE);
+}
+
+// The same search from a fresh state gives the same tree.
+TEST_F(SearchTest, IsDeterministic) {
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    uint64_t nodes[2];
+    Move moves[2];
+    int count[2];
+    for (int run_index = 0; run_index < 2; ++run_index) {
+        clear_hash_tables();
+        setup(fen);
+        run(6);
+        nodes[run_index] = last_search_stats.nodes + last_search_stats.qnodes;
+        moves[run_index] = root_pv.moves[0].move;
+        count[run_index] = root_pv.count;
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(moves[0], moves[1]);
+    EXPECT_EQ(count[0], count[1]);
+    EXPECT_GT(nodes[0], 1000u);
+}
+
+TEST_F(SearchTest, ThinkingLinesOnePerIteration) {
+    setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    run(5);
+    for (int k = 1; k <= 5; ++k) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%2d. ", k);
+        const size_t at = output_.find(prefix);
+        EXPECT_NE(at, std::string::npos) << prefix;
+        EXPECT_EQ(output_.find(prefix, at + 1), std::string::npos) << prefix;
+        std::snprintf(prefix, sizeof prefix, "%2d& ", k);
+        EXPECT_NE(output_.find(prefix), std::string::npos) << prefix;
+    }
+    EXPECT_NE(output_.find("nodes  ==> interior: "), std::string::npos);
+}
+
+TEST_F(SearchTest, StopSearchKeepsTheBestMoveSoFar) {
+    setup(START_FEN);
+    game.stop_search = 1;
+    EXPECT_EQ(run(10), RESULT_NONE);
+    ASSERT_EQ(root_pv.count, 1);  // the best move of the first scores
+    EXPECT_NE(root_pv.moves[0].move, 0u);
+    game.stop_search = 0;
+}
+
+TEST_F(SearchTest, ClockStopsASearchWithZeroLimits) {
+    setup("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+    game.soft_time_limit = 0;
+    game.hard_time_limit = 0;
+    run(40, 1);
+    EXPECT_EQ(game.stop_search.load(), 1);
+    EXPECT_NE(root_pv.moves[0].move, 0u);
+    game.stop_search = 0;
+}
+
+TEST_F(SearchTest, NodeAtThePlyLimitIsSafe) {
+    Position& p = setup("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
+    SearchStats stats;
+    clear_search_stats(stats);
+    PvLine pv;
+    int32_t max_ply = 0;
+    root_pv.count = 0;
+    in_check[MAX_PLY - 1] = 0;
+    ply_moves[MAX_PLY - 1] = ply_moves[0];
+    const int32_t score = search(p, pv, stats, -INFINITE_SCORE, INFINITE_SCORE, 10 * ONE_PLY, MAX_PLY - 1, 0, 1, max_ply);
+    EXPECT_EQ(pv.count, 0);
+    EXPECT_GT(score, -1000);
+    EXPECT_LT(score, 1000);
+}
+
+TEST(AspirationWindow, WidensAndOpens) {
+    char line[96];
+    // Iteration 2 after a score of 20: (-13, 53); a fail-low widens alpha by 100.
+    int32_t alpha = -13, beta = 53;
+    int lows = 0, highs = 0;
+    ASSERT_TRUE(widen_window(alpha, beta, -13, lows, highs, line, sizeof line));
+    EXPECT_STREQ(line, "--- (-13,53) -> (-113,-13)\n");
+    // A second fail-low opens alpha fully.
+    ASSERT_TRUE(widen_window(alpha, beta, -113, lows, highs, line, sizeof line));
+    EXPECT_STREQ(line, "--- (-113,-13) -> (-50001,-113)\n");
+    // Fail high, then fail low: beta opens fully and alpha drops by 100 (the
+    // iteration's first fail-low); a further fail-high opens the whole window.
+    alpha = 0, beta = 66, lows = 0, highs = 0;
+    ASSERT_TRUE(widen_window(alpha, beta, 66, lows, highs, line, sizeof line));
+    EXPECT_STREQ(line, "+++ (0,66) -> (66,166)\n");
+    ASSERT_TRUE(widen_window(alpha, beta, 66, lows, highs, line, sizeof line));
+    EXPECT_STREQ(line, "--- (66,166) -> (-34,50001)\n");
+    ASSERT_TRUE(widen_window(alpha, beta, 50001, lows, highs, line, sizeof line));
+    EXPECT_STREQ(line, "+++ (-34,50001) -> (-50001,50001)\n");
+    // Inside the window nothing changes.
+    alpha = -10, beta = 10, lows = 0, highs = 0;
+    EXPECT_FALSE(widen_window(alpha, beta, 3, lows, highs, line, sizeof line));
+    EXPECT_EQ(alpha, -10);
+    EXPECT_EQ(beta, 10);
+}
+
+TEST(SortRootMoves, HighestFirstAndStable) {
+    MoveEntry list[] = {{1, 5}, {2, 9}, {3, 5}, {4, -2}, {5, 9}};
+    sort_root_moves(list, list + 5);
+    const Move expected[] = {2, 5, 1, 3, 4};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].move, expected[i]);
+}
+
+}  // namespace

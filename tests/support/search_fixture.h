@@ -1,0 +1,58 @@
+// A fixture for searches in the library: small tables, no book, no clock,
+// pondering off, and the search's output captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/make_move.h"
+#include "board/position.h"
+#include "engine/game_state.h"
+#include "search/iterate.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+
+class SearchFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (trans_table.tables[0] == nullptr) {
+            game.hash_size = 1 << 22;
+            testing::internal::CaptureStdout();
+            allocate_trans_table();
+            testing::internal::GetCapturedStdout();
+        }
+        clear_hash_tables();
+        game.book_enabled = 0;
+        game.pondering = 0;
+        game.stop_search = 0;
+        game.game_over = 0;
+        game.soft_time_limit = 1 << 30;
+        game.hard_time_limit = 1 << 30;
+        game.max_depth = 50;
+    }
+
+    // Sets up the position with a history of its own.
+    Position& setup(const char* fen) {
+        position_ = Position{};
+        position_.history = history_;
+        EXPECT_NE(settspos(position_, fen), nullptr) << fen;
+        return position_;
+    }
+
+    // Plays moves given in any notation the parser reads.
+    void play(const std::vector<std::string>& moves);
+
+    // Runs the driver to the depth with output captured; returns its result.
+    int run(int depth, int timed = 0) {
+        game.max_depth = depth;
+        testing::internal::CaptureStdout();
+        const int result = iterative_deepening(position_, timed);
+        output_ = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    Position position_;
+    UndoRecord history_[MAX_UNDO];
+    std::string output_;
+};

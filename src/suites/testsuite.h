@@ -1,11 +1,28 @@
 // The test-suite runner: searches every position of an EPD-like file for a fixed
 // time and counts the engine's move right when it is one of the listed best moves.
+//
+// A line is the four FEN fields followed by EPD operations ("opcode operands;"),
+// of which only the best-move operation "bm" is read, wherever it stands. Lines
+// may be of any length; blank lines are passed over; a line whose position is
+// refused, or which lists no best move, is reported and not counted.
 #pragma once
 
 #include "moves/move.h"
 
+// Most best moves kept for one line.
+constexpr int MAX_BEST_MOVES = 5;
+
+// Allocates the transposition tables, turns the book off and runs every line of
+// the file: position banner and board, a search of fixed_move_time (1000 ms when
+// none is set) on empty tables, "right! " or "wrong. " with the running score,
+// then the summary. A best move that does not parse ends the process with exit
+// status 1.
 void run_test_suite(const char* path);
 
 // Reads the best-move operation from the text after the four FEN fields into
-// list (room for five moves); returns the number it reports.
+// list (room for MAX_BEST_MOVES moves), parsing each move against game_position:
+// the tokens after "bm" up to the one closed by ";", at most five kept. Returns
+// the number stored, or 0 when the list is not closed by ";" (the moves stored
+// before stay in the list) or when the text has no "bm" operation. A move that
+// does not parse ends the process with exit status 1.
 int GetMoves(const char* text, Move* list);

@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan run test test-plain test-asan perft-deep clean
+.PHONY: all build build-asan run test test-plain test-asan perft-deep bench bench-perft bench-search clean
 
 all: build
 
@@ -28,6 +28,15 @@ test-asan: build-asan
 
 perft-deep: build
 	cd build && ctest --output-on-failure -L deep
+
+# Speed: the search bench (node signature and nodes per second) and perft.
+bench: bench-search bench-perft
+
+bench-search: build
+	./build/corvane bench
+
+bench-perft: build
+	bench/perft.sh build/corvane
 
 clean:
 	rm -rf build build-asan

@@ -6,6 +6,7 @@
 #include "engine/game_state.h"
 
 FILE* log_file = nullptr;
+bool engine_log_quiet = false;
 
 void open_log_file() {
     char name[32];
@@ -29,7 +30,7 @@ void open_log_file() {
 }
 
 void EngineLog(int level, const char* text) {
-    if (game.xboard_mode.load() == 0 || level == 0) {
+    if (!engine_log_quiet && (game.xboard_mode.load() == 0 || level == 0)) {
         std::fputs(text, stdout);
         std::fflush(stdout);
     }

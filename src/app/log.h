@@ -21,6 +21,9 @@ void open_log_file();
 
 void EngineLog(int level, const char* text);
 
+// While set, EngineLog writes to the log only (the bench command's searches).
+extern bool engine_log_quiet;
+
 // Formats into a bounded buffer, then EngineLog(level, result).
 void EngineLogf(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

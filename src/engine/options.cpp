@@ -5,7 +5,9 @@
 
 #include "app/log.h"
 #include "book/book_builder.h"
+#include "engine/bench.h"
 #include "engine/game_state.h"
+#include "moves/move.h"
 #include "suites/testsuite.h"
 
 namespace {
@@ -37,6 +39,13 @@ int parse_command_line(int argc, char** argv) {
         const char* equals = std::strchr(argument, '=');
         if (equals == nullptr) {
             if (std::strcmp(argument, "noponder") == 0) game.ponder_enabled = 0;
+            if (std::strcmp(argument, "bench") == 0 && i > 0) {
+                // "bench" or "bench DEPTH"
+                int64_t depth = BENCH_DEFAULT_DEPTH;
+                if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') depth = leading_number(argv[i + 1]);
+                run_bench(static_cast<int>(depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : depth));
+                return 1;
+            }
             continue;
         }
         const size_t name_length = static_cast<size_t>(equals - argument);
@@ -58,6 +67,10 @@ int parse_command_line(int argc, char** argv) {
         } else if (named("time")) {
             const int64_t seconds = leading_number(value);
             game.fixed_move_time = static_cast<int32_t>(seconds * 1000 > INT32_MAX ? INT32_MAX : seconds * 1000);
+        } else if (named("bench")) {
+            const int64_t depth = leading_number(value);
+            run_bench(static_cast<int>(depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : depth));
+            return 1;
         } else if (named("ts")) {
             batch_banner("processing test suite ", value);
             run_test_suite(value);

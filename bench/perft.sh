@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Perft speed: Corvane's "perft" console command (legal generation by
+# make/test/unmake, leaves counted without making them) beside Stockfish's
+# "go perft" when Debian's stockfish is installed. Usage: bench/perft.sh [corvane]
+set -euo pipefail
+engine=${1:-$(dirname "$0")/../build/corvane}
+engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+kiwipete="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+
+corvane_perft() {  # fen depth -> "count ms"
+    printf 'setboard %s\nperft %s\nquit\n' "$1" "$2" | "$engine" | awk -v d="$2" '$1=="perft" && $2==d":" {split($3,c,";"); sub("ms=","",$4); sub(";","",$4); print c[1], $4}'
+}
+
+report() {  # name count ms
+    awk -v n="$1" -v c="$2" -v ms="$3" 'BEGIN { printf "%-28s %12d nodes %8d ms %10.1f Mnps\n", n, c, ms, c / (ms > 0 ? ms : 1) / 1000 }'
+}
+
+read -r count ms < <(corvane_perft "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" 6)
+report "corvane perft 6 initial" "$count" "$ms"
+corvane_initial_ms=$ms
+read -r count ms < <(corvane_perft "$kiwipete" 5)
+report "corvane perft 5 kiwipete" "$count" "$ms"
+
+stockfish=$(command -v stockfish || true)
+[ -z "$stockfish" ] && [ -x /usr/games/stockfish ] && stockfish=/usr/games/stockfish
+if [ -n "$stockfish" ]; then
+    start=$(date +%s%N)
+    count=$(printf 'position startpos\ngo perft 6\n' | "$stockfish" | awk '/Nodes searched/ {print $3}')
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    report "stockfish perft 6 initial" "$count" "$ms"
+    awk -v a="$corvane_initial_ms" -v b="$ms" 'BEGIN { printf "corvane speed / stockfish speed: %.1f%%\n", 100 * b / a }'
+else
+    echo "stockfish not installed: no comparison"
+fi

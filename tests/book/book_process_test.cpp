@@ -1,0 +1,157 @@
+// The book through the real program: building one with pgntobook=, refusing a
+// damaged book at start-up, and the console command "book".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "book/book_test_helpers.h"
+#include "support/engine_process.h"
+#include "support/scratch.h"
+
+namespace {
+
+bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line == text) return true;
+    return false;
+}
+
+bool mentions(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The expected lines appear in this order (other lines may come between).
+void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at] != want) ++at;
+        ASSERT_LT(at, lines.size()) << "missing or out of order: \"" << want << "\"";
+        ++at;
+    }
+}
+
+std::vector<std::string> build_with_binary(const std::string& dir, const std::string& pgn_name, int& status) {
+    EngineProcess builder({"pgntobook=" + pgn_name}, dir);
+    builder.close_input();
+    std::vector<std::string> lines = builder.read_all(120000);
+    status = builder.wait_exit(10000);
+    return lines;
+}
+
+std::vector<std::string> console_session(const std::string& dir, const std::vector<std::string>& commands) {
+    EngineProcess engine({}, dir);
+    for (const std::string& command : commands) engine.send(command);
+    engine.send("quit");
+    std::vector<std::string> lines = engine.read_all(60000);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    return lines;
+}
+
+// Reads lines until the engine plays its move ("move ..."); false on timeout.
+bool wait_for_reply(EngineProcess& engine, std::vector<std::string>& lines) {
+    std::string line;
+    while (engine.read_line(line, 30000)) {
+        lines.push_back(line);
+        if (line.rfind("move ", 0) == 0) return true;
+    }
+    return false;
+}
+
+TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    std::string pgn;
+    for (int i = 0; i < 10; ++i) pgn += pgn_game({"e4", "e5", "Nf3", "Nc6"}, 0);
+    for (int i = 0; i < 3; ++i) pgn += pgn_game({"d4", "d5"}, 0);
+    write_file(dir + "/games.pgn", pgn);
+
+    int status = -1;
+    const std::vector<std::string> lines = build_with_binary(dir, "games.pgn", status);
+    EXPECT_EQ(status, 0);
+    expect_in_order(lines, {"processing pgn file games.pgn  ...", "", "", "", "sorting list...done",
+                            "tagging duplicate entries...done, tagged 40 of 46 records.", "writing to file...done.",
+                            "freeing memory used for book entry list...done.", "", "",
+                            "processed 13 games, 46 positions", "execution complete, terminating process...",
+                            "cleaning up..."});
+    EXPECT_EQ(read_book_file(dir + "/book.dat").count, 6);
+
+    const std::vector<std::string> session =
+        console_session(dir, {"book", "force", "usermove e4", "book", "usermove e5", "book", "usermove Nc3", "book"});
+    EXPECT_FALSE(mentions(session, "opening book book.dat"));
+    expect_in_order(session, {"selected book move: e4", "selected book move: e5", "selected book move: Nf3",
+                              "no book move selected"});
+    // d4 was seen three times only: never chosen.
+    EXPECT_FALSE(has_line(session, "selected book move: d4"));
+}
+
+TEST(BookProgram, PgnToBookWithAnUnreadableFile) {
+    const TempDir temp;
+    const std::string& dir = temp.path();
+    int status = -1;
+    const std::vector<std::string> lines = build_with_binary(dir, "missing.pgn", status);
+    EXPECT_EQ(status, 0);
+    expect_in_order(lines, {"processing pgn file missing.pgn  ...", "couldn't open PGN file.",
+                            "execution complete, terminating process...", "cleaning up..."});
+    EXPECT_FALSE(mentions(lines, "sorting list"));
+    EXPECT_FALSE(file_exists(dir + "/book.dat"));
+}
+
+struct DamageCase {
+    const char* name;
+    int32_t count;        // the count field written
+    int records;          // whole records written after it
+    int extra_bytes;      // stray bytes after the records
+    bool refused;
+};
+
+TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
+    // One record for the position after 1. e4, seen 20 times: a sound book of it
+    // makes "book" choose e4.
+    BookEntry entry = new_book_entry(key_after({"e4"}));
+    entry.frequency = 20;
+    unsigned char record[BOOK_RECORD_SIZE];
+    encode_book_entry(entry, record);
+
+    const std::vector<DamageCase> cases = {
+        {"sound", 1, 1, 0, false},
+        {"truncated", 2, 1, 0, true},
+        {"oversized", 1, 1, 7, true},
+        {"a record too many", 1, 2, 0, true},
+        {"negative count", -1, 1, 0, true},
+        {"shorter than its count field", 0, 0, -2, true},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir temp;
+    const std::string& dir = temp.path();
+        std::string bytes;
+        const uint32_t raw = static_cast<uint32_t>(c.count);
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((raw >> (8 * i)) & 0xFF);
+        for (int i = 0; i < c.records; ++i) bytes.append(reinterpret_cast<const char*>(record), BOOK_RECORD_SIZE);
+        if (c.extra_bytes >= 0)
+            bytes.append(static_cast<size_t>(c.extra_bytes), '\x5a');
+        else
+            bytes.resize(bytes.size() - static_cast<size_t>(-c.extra_bytes));
+        write_file(dir + "/book.dat", bytes);
+
+        EngineProcess engine({}, dir);
+        engine.send("book");
+        engine.send("st 1");
+        engine.send("usermove d4");
+        std::vector<std::string> lines;
+        EXPECT_TRUE(wait_for_reply(engine, lines)) << "no move after d4";
+        engine.send("quit");
+        for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
+        EXPECT_EQ(engine.wait_exit(10000), 0);
+
+        EXPECT_EQ(mentions(lines, "opening book book.dat is damaged"), c.refused);
+        EXPECT_EQ(has_line(lines, "no book move selected"), c.refused);
+        EXPECT_EQ(has_line(lines, "selected book move: e4"), !c.refused);
+    }
+}
+
+}  // namespace

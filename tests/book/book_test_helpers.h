@@ -1,0 +1,82 @@
+// Shared helpers of the book tests: scratch working directories, generated
+// games written as PGN, and reading "book.dat" back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "moves/move.h"
+
+// Makes a fresh scratch directory the working directory for the object's
+// lifetime. On the way out it closes book_file, puts game_position back to the
+// starting position, returns to the previous directory and removes the scratch one.
+class ScratchWorkDir {
+  public:
+    ScratchWorkDir();
+    ~ScratchWorkDir();
+    ScratchWorkDir(const ScratchWorkDir&) = delete;
+    ScratchWorkDir& operator=(const ScratchWorkDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+// A scratch directory, removed with everything in it at the end of its scope.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A legal game of `plies` moves from the starting position: `prefix` first,
+// then moves picked by a seeded generator. No position repeats and no move
+// leaves the opponent without a reply, so every key of the game is new. Fewer
+// moves come back only if the walk gets stuck.
+std::vector<Move> random_game(uint32_t seed, int plies, const std::vector<Move>& prefix = {});
+
+// The SAN texts of a game from the starting position.
+std::vector<std::string> san_moves(const std::vector<Move>& moves);
+
+// Movetext with move numbers ("1. e4 e5 2. Nf3"), broken into lines of at most
+// `width` characters (0: one line), each ending with "\n".
+std::string movetext(const std::vector<std::string>& sans, size_t width);
+
+// A whole game: four tags, a blank line, the movetext, the result "*" and the
+// blank line that ends the game.
+std::string pgn_game(const std::vector<std::string>& sans, size_t width);
+
+// Plays the SAN texts from the starting position (each must be legal) and
+// returns the key after each move.
+std::vector<uint64_t> keys_after(const std::vector<std::string>& sans);
+
+// The book the builder should write for these games: the keys of the first 30
+// plies of each, with the number of times each occurred.
+std::map<uint64_t, int32_t> expected_book(const std::vector<std::vector<std::string>>& games);
+
+struct BookFileContents {
+    bool readable = false;
+    int32_t count = -1;
+    size_t size = 0;  // bytes in the file
+    std::vector<BookEntry> records;
+};
+BookFileContents read_book_file(const std::string& path);
+
+// build_book with standard output captured; returns what it printed.
+std::string build_book_captured(const std::string& path, int32_t capacity);
+
+// The lines the builder prints after reading the games.
+std::string builder_summary(int32_t tagged, int32_t records, int64_t games, int64_t positions);
+
+// Key of the position after the SAN moves from the start.
+uint64_t key_after(const std::vector<std::string>& sans);

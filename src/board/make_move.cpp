@@ -7,18 +7,56 @@
 
 namespace {
 
+// A square's bit in the plain and the three rotated occupancies.
+struct SquareBits {
+    Bitboard plain, r90, a1h8, a8h1;
+};
+
+struct SquareBitsTable {
+    SquareBits square[64];
+};
+
+constexpr SquareBitsTable make_square_bits() {
+    SquareBitsTable t{};
+    for (int s = 0; s < 64; ++s)
+        t.square[s] = {1ULL << s, 1ULL << r90_index[s], 1ULL << a1h8_index[s], 1ULL << a8h1_index[s]};
+    return t;
+}
+constexpr SquareBitsTable square_bits = make_square_bits();
+
+// Castling rights that survive a move from or to a square. A right is only held
+// while its king and rook stand at home, so a move that touches one of those
+// squares is the king or rook leaving, or the rook being taken.
+struct CastleKeepTable {
+    int32_t square[64];
+};
+constexpr CastleKeepTable make_castle_keep() {
+    CastleKeepTable t{};
+    for (int s = 0; s < 64; ++s) t.square[s] = 15;
+    t.square[A1] = 15 & ~WHITE_LONG;
+    t.square[H1] = 15 & ~WHITE_SHORT;
+    t.square[E1] = 15 & ~(WHITE_SHORT | WHITE_LONG);
+    t.square[A8] = 15 & ~BLACK_LONG;
+    t.square[H8] = 15 & ~BLACK_SHORT;
+    t.square[E8] = 15 & ~(BLACK_SHORT | BLACK_LONG);
+    return t;
+}
+constexpr CastleKeepTable castle_keep = make_castle_keep();
+
 inline void set_occupied(Position& p, int s) {
-    p.occupied |= square_mask[s];
-    p.occupied_r90 |= square_mask[r90_index[s]];
-    p.occupied_a1h8 |= square_mask[a1h8_index[s]];
-    p.occupied_a8h1 |= square_mask[a8h1_index[s]];
+    const SquareBits& b = square_bits.square[s];
+    p.occupied |= b.plain;
+    p.occupied_r90 |= b.r90;
+    p.occupied_a1h8 |= b.a1h8;
+    p.occupied_a8h1 |= b.a8h1;
 }
 
 inline void clear_occupied(Position& p, int s) {
-    p.occupied &= ~square_mask[s];
-    p.occupied_r90 &= ~square_mask[r90_index[s]];
-    p.occupied_a1h8 &= ~square_mask[a1h8_index[s]];
-    p.occupied_a8h1 &= ~square_mask[a8h1_index[s]];
+    const SquareBits& b = square_bits.square[s];
+    p.occupied &= ~b.plain;
+    p.occupied_r90 &= ~b.r90;
+    p.occupied_a1h8 &= ~b.a1h8;
+    p.occupied_a8h1 &= ~b.a8h1;
 }
 
 inline Bitboard& side_pieces(Position& p, int code) { return code > 0 ? p.white_pieces : p.black_pieces; }
@@ -29,7 +67,7 @@ inline int32_t& side_material(Position& p, int code) { return code > 0 ? p.white
 // pawn is 100 and of a king 0, so pawns are the one case to leave out.
 inline int32_t material_of(int code) { return code == 1 || code == -1 ? 0 : piece_value(code); }
 
-// Castling rights a piece takes with it when it leaves (or is taken off) a square.
+// Castling rights a piece takes with it when it is taken off a square.
 inline int rights_lost(int code, int square) {
     switch (code) {
         case 4: return square == A1 ? WHITE_LONG : square == H1 ? WHITE_SHORT : 0;
@@ -40,34 +78,14 @@ inline int rights_lost(int code, int square) {
     }
 }
 
-// Adds the piece now standing on `to` to its bitboard, key and material.
-inline void add_piece_terms(Position& p, int code, int to) {
-    *piece_bitboard(p, code) |= square_mask[to];
-    p.hash_key ^= piece_key(code, to);
-    side_material(p, code) += material_of(code);
-}
-
-// The rook's part of castling: from its corner to its square beside the king.
-inline void move_castling_rook(Position& p, int code, int from, int to) {
+// The rook's part of castling (and of taking castling back): the key is the
+// caller's business.
+inline void shift_rook(Position& p, int code, int from, int to) {
     p.board[from] = 0;
     p.board[to] = code;
-    Bitboard& rooks = *piece_bitboard(p, code);
-    rooks = (rooks & ~square_mask[from]) | square_mask[to];
-    Bitboard& own = side_pieces(p, code);
-    own = (own & ~square_mask[from]) | square_mask[to];
-    clear_occupied(p, from);
-    set_occupied(p, to);
-    p.hash_key ^= piece_key(code, from) ^ piece_key(code, to);
-}
-
-// Unmake's rook: back to its corner; the key comes from the record.
-inline void return_castling_rook(Position& p, int code, int from, int to) {
-    p.board[from] = 0;
-    p.board[to] = code;
-    Bitboard& rooks = *piece_bitboard(p, code);
-    rooks = (rooks & ~square_mask[from]) | square_mask[to];
-    Bitboard& own = side_pieces(p, code);
-    own = (own & ~square_mask[from]) | square_mask[to];
+    const Bitboard both = square_mask[from] | square_mask[to];
+    pieces_of(p, code) ^= both;
+    side_pieces(p, code) ^= both;
     clear_occupied(p, from);
     set_occupied(p, to);
 }
@@ -89,7 +107,7 @@ void put_piece(Position& p, int code, int square) {
     } else if (code == -6) {
         p.black_king_square = square;
     } else {
-        *piece_bitboard(p, code) |= square_mask[square];
+        pieces_of(p, code) |= square_mask[square];
         side_material(p, code) += material_of(code);
     }
 }
@@ -110,186 +128,174 @@ void remove_piece(Position& p, int square) {
 
 void make_move(Position& p, Move move) {
     const int from = move_from(move), to = move_to(move);
-    const int white_moved = p.side_to_move;
+    const int code = p.board[from];
+    const int captured = p.board[to];
 
-    // 1. The record of what cannot be recomputed.
-    UndoRecord& record = p.history[p.ply_count];
+    // What Unmake cannot recompute.
+    UndoRecord& record = p.history[p.ply_count++];
     record.hash_key = p.hash_key;
-    record.captured = p.board[to];
+    record.captured = captured;
     record.ep_square = p.ep_square;
     record.fifty_count = p.fifty_count;
     record.castling = p.castling;
     record.move = move;
-    ++p.ply_count;
 
-    // 2. Side, castling and en-passant terms of the old state leave the key.
-    p.hash_key ^= zobrist.side_keys[white_moved] ^ zobrist.side_keys[1 - white_moved] ^
-                  zobrist.castle_keys[p.castling] ^ zobrist.ep_keys[p.ep_square];
-    p.side_to_move = 1 - white_moved;
+    // The old state's side, castling and en-passant terms leave the key; the
+    // new side's enters.
+    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1] ^ zobrist.castle_keys[p.castling] ^
+                   zobrist.ep_keys[p.ep_square];
+    p.side_to_move ^= 1;
+    ++p.fifty_count;
 
-    // 3. A capture restarts the fifty-move count; en passant takes the pawn behind.
+    // A capture restarts the fifty-move count; en passant takes the pawn behind.
     if (is_capture(move)) {
         p.fifty_count = 0;
-        const int victim = is_en_passant(move) ? (white_moved ? p.ep_square + 8 : p.ep_square - 8) : to;
-        remove_piece(p, victim);
-    } else {
-        ++p.fifty_count;
+        if (is_en_passant(move)) {
+            const int victim_square = code > 0 ? p.ep_square + 8 : p.ep_square - 8;
+            const int victim = -code;  // a pawn of the other colour
+            p.board[victim_square] = 0;
+            pieces_of(p, victim) ^= square_mask[victim_square];
+            side_pieces(p, victim) ^= square_mask[victim_square];
+            clear_occupied(p, victim_square);
+            key ^= piece_key(victim, victim_square);
+        } else {
+            pieces_of(p, captured) ^= square_mask[to];
+            side_pieces(p, captured) ^= square_mask[to];
+            side_material(p, captured) -= material_of(captured);
+            key ^= piece_key(captured, to);
+        }
     }
-
-    // 4-5. The piece appears on the to-square; the from-square is still occupied.
     p.ep_square = NO_SQUARE;
-    const int code = p.board[from];
-    p.board[to] = code;
-    set_occupied(p, to);
-    side_pieces(p, code) |= square_mask[to];
 
-    // 6. By the piece now on the to-square.
+    // The piece leaves its square and lands on the target.
+    p.board[from] = 0;
+    p.board[to] = code;
+    side_pieces(p, code) ^= square_mask[from] | square_mask[to];
+    clear_occupied(p, from);
+    set_occupied(p, to);
+    key ^= piece_key(code, from);
+
     switch (code) {
         case 1:
+        case -1: {
             p.fifty_count = 0;
-            if (to == from - 16) {
-                p.ep_square = from - 8;
-                add_piece_terms(p, code, to);
-            } else if (to < 8) {
-                put_piece(p, move_promotion(move), to);
+            const bool white = code > 0;
+            if (to == (white ? from - 16 : from + 16)) p.ep_square = white ? from - 8 : from + 8;
+            if (white ? to < 8 : to > 55) {
+                const int promoted = white ? move_promotion(move) : -move_promotion(move);
+                p.board[to] = promoted;
+                pieces_of(p, code) ^= square_mask[from];
+                pieces_of(p, promoted) |= square_mask[to];
+                side_material(p, promoted) += material_of(promoted);
+                key ^= piece_key(promoted, to);
             } else {
-                add_piece_terms(p, code, to);
+                pieces_of(p, code) ^= square_mask[from] | square_mask[to];
+                key ^= piece_key(code, to);
             }
             break;
-        case -1:
-            p.fifty_count = 0;
-            if (to == from + 16) {
-                p.ep_square = from + 8;
-                add_piece_terms(p, code, to);
-            } else if (to > 55) {
-                put_piece(p, -move_promotion(move), to);
-            } else {
-                add_piece_terms(p, code, to);
-            }
-            break;
-        case 4:
-        case -4:
-            p.castling &= ~rights_lost(code, from);
-            add_piece_terms(p, code, to);
-            break;
+        }
         case 6:
             p.white_king_square = to;
-            p.castling &= ~(WHITE_SHORT | WHITE_LONG);
-            p.hash_key ^= piece_key(code, to);
-            if (from == E1 && to == G1) {
-                move_castling_rook(p, 4, H1, F1);
-                p.white_castled = 1;
-                p.fifty_count = 0;
-            } else if (from == E1 && to == C1) {
-                move_castling_rook(p, 4, A1, D1);
+            key ^= piece_key(code, to);
+            if (from == E1 && (to == G1 || to == C1)) {
+                const int rook_from = to == G1 ? H1 : A1, rook_to = to == G1 ? F1 : D1;
+                shift_rook(p, 4, rook_from, rook_to);
+                key ^= piece_key(4, rook_from) ^ piece_key(4, rook_to);
                 p.white_castled = 1;
                 p.fifty_count = 0;
             }
             break;
         case -6:
             p.black_king_square = to;
-            p.castling &= ~(BLACK_SHORT | BLACK_LONG);
-            p.hash_key ^= piece_key(code, to);
-            if (from == E8 && to == G8) {
-                move_castling_rook(p, -4, H8, F8);
-                p.black_castled = 1;
-                p.fifty_count = 0;
-            } else if (from == E8 && to == C8) {
-                move_castling_rook(p, -4, A8, D8);
+            key ^= piece_key(code, to);
+            if (from == E8 && (to == G8 || to == C8)) {
+                const int rook_from = to == G8 ? H8 : A8, rook_to = to == G8 ? F8 : D8;
+                shift_rook(p, -4, rook_from, rook_to);
+                key ^= piece_key(-4, rook_from) ^ piece_key(-4, rook_to);
                 p.black_castled = 1;
                 p.fifty_count = 0;
             }
             break;
-        default:  // knights, bishops, queens
-            add_piece_terms(p, code, to);
+        default:  // knights, bishops, rooks, queens
+            pieces_of(p, code) ^= square_mask[from] | square_mask[to];
+            key ^= piece_key(code, to);
             break;
     }
 
-    // 7. The piece leaves its from-square.
-    remove_piece(p, from);
+    // The new state's castling and en-passant terms.
+    p.castling &= castle_keep.square[from] & castle_keep.square[to];
+    p.hash_key = key ^ zobrist.castle_keys[p.castling] ^ zobrist.ep_keys[p.ep_square];
 
-    // 8. Castling and en-passant terms of the new state.
-    p.hash_key ^= zobrist.castle_keys[p.castling] ^ zobrist.ep_keys[p.ep_square];
-
-    // 9. Only captures recompute the stage.
+    // Only captures recompute the stage.
     if (is_capture(move)) p.game_stage = compute_game_stage(p);
 }
 
 void Unmake(Position& p) {
-    // 1. Back to the side that made the move.
-    p.side_to_move = 1 - p.side_to_move;
-    --p.ply_count;
-    const UndoRecord& record = p.history[p.ply_count];
+    p.side_to_move ^= 1;
+    const UndoRecord& record = p.history[--p.ply_count];
     const Move move = record.move;
     const int from = move_from(move), to = move_to(move);
     const int type = move_piece(move);
-    const int white_moved = p.side_to_move;
+    const bool white = p.side_to_move == WHITE;
+    const int code = white ? type : -type;
+    const int captured = record.captured;
 
-    // 2. The moving piece returns to its from-square.
-    const int code = white_moved ? type : -type;
-    p.board[from] = code;
-
-    // 3. State from the record; the key is not recomputed.
+    // State from the record; the key is not recomputed.
     p.hash_key = record.hash_key;
     p.ep_square = record.ep_square;
     p.castling = record.castling;
     p.fifty_count = record.fifty_count;
 
-    // 4-5. The piece's bits move back from `to` to `from`.
+    // The piece goes back to its from-square.
+    p.board[from] = code;
+    side_pieces(p, code) ^= square_mask[from] | square_mask[to];
     set_occupied(p, from);
-    Bitboard& own = side_pieces(p, code);
-    own = (own | square_mask[from]) & ~square_mask[to];
     if (type == KING) {
-        if (white_moved)
+        if (white)
             p.white_king_square = from;
         else
             p.black_king_square = from;
-    } else {
-        Bitboard& pieces = *piece_bitboard(p, code);
-        const bool promotion = type == PAWN && (to < 8 || to > 55);
-        pieces |= square_mask[from];
-        if (!promotion) pieces &= ~square_mask[to];
-    }
-
-    // 6. The captured piece returns; otherwise the to-square empties.
-    const int captured = record.captured;
-    if (is_capture(move)) {
-        if (captured != 0) {
-            if (Bitboard* victims = piece_bitboard(p, captured)) {
-                *victims |= square_mask[to];
-                side_material(p, captured) += material_of(captured);
-            }
-            side_pieces(p, captured) |= square_mask[to];
-        }
-    } else {
-        clear_occupied(p, to);
-    }
-    p.board[to] = captured;
-
-    // 7. En passant, promotion or castling.
-    if (is_en_passant(move)) {
-        clear_occupied(p, to);
-        const int pawn_square = white_moved ? to + 8 : to - 8;
-        const int pawn = white_moved ? -1 : 1;
-        p.board[pawn_square] = pawn;
-        *piece_bitboard(p, pawn) |= square_mask[pawn_square];
-        side_pieces(p, pawn) |= square_mask[pawn_square];
-        set_occupied(p, pawn_square);
-    } else if (const int promotion = move_promotion(move); promotion != 0) {
+    } else if (type == PAWN && (white ? to < 8 : to > 55)) {
+        const int promotion = move_promotion(move);
         if (promotion < BISHOP || promotion > QUEEN) unmake_fatal("*** ERROR: Unmake( ) promotion.\n");
-        const int promoted = white_moved ? promotion : -promotion;
-        *piece_bitboard(p, promoted) &= ~square_mask[to];
-        side_material(p, promoted) -= piece_value(promoted);
-    } else if (is_castling(move)) {
+        const int promoted = white ? promotion : -promotion;
+        pieces_of(p, code) |= square_mask[from];
+        pieces_of(p, promoted) &= ~square_mask[to];
+        side_material(p, promoted) -= material_of(promoted);
+    } else {
+        pieces_of(p, code) ^= square_mask[from] | square_mask[to];
+    }
+
+    if (is_capture(move)) {
+        if (is_en_passant(move)) {
+            // The target square empties; the taken pawn returns behind it.
+            p.board[to] = 0;
+            clear_occupied(p, to);
+            const int pawn_square = white ? to + 8 : to - 8;
+            const int pawn = -code;
+            p.board[pawn_square] = pawn;
+            pieces_of(p, pawn) |= square_mask[pawn_square];
+            side_pieces(p, pawn) |= square_mask[pawn_square];
+            set_occupied(p, pawn_square);
+        } else {
+            p.board[to] = captured;
+            pieces_of(p, captured) |= square_mask[to];
+            side_pieces(p, captured) |= square_mask[to];
+            side_material(p, captured) += material_of(captured);
+        }
+        p.game_stage = compute_game_stage(p);
+        return;
+    }
+
+    p.board[to] = 0;
+    clear_occupied(p, to);
+    if (is_castling(move)) {
         switch (to) {
-            case G8: return_castling_rook(p, -4, F8, H8); p.black_castled = 0; break;
-            case C8: return_castling_rook(p, -4, D8, A8); p.black_castled = 0; break;
-            case G1: return_castling_rook(p, 4, F1, H1); p.white_castled = 0; break;
-            case C1: return_castling_rook(p, 4, D1, A1); p.white_castled = 0; break;
+            case G8: shift_rook(p, -4, F8, H8); p.black_castled = 0; break;
+            case C8: shift_rook(p, -4, D8, A8); p.black_castled = 0; break;
+            case G1: shift_rook(p, 4, F1, H1); p.white_castled = 0; break;
+            case C1: shift_rook(p, 4, D1, A1); p.white_castled = 0; break;
             default: unmake_fatal("*** ERROR: castle in Unmake( )\n");
         }
     }
-
-    // 8. Only captures recompute the stage.
-    if (is_capture(move)) p.game_stage = compute_game_stage(p);
 }

@@ -97,21 +97,22 @@ bool position_is_consistent(const Position& position);
 
 // The bitboard of a piece code (pawn to queen, either colour); null for kings and
 // the empty code, which have none.
+namespace position_detail {
+using PieceMember = Bitboard Position::*;
+inline constexpr PieceMember piece_members[13] = {
+    nullptr,                  &Position::black_queens, &Position::black_rooks,   &Position::black_knights,
+    &Position::black_bishops, &Position::black_pawns,  nullptr,                  &Position::white_pawns,
+    &Position::white_bishops, &Position::white_knights, &Position::white_rooks,  &Position::white_queens,
+    nullptr};
+}  // namespace position_detail
+
 inline Bitboard* piece_bitboard(Position& position, int code) {
-    switch (code) {
-        case 1: return &position.white_pawns;
-        case -1: return &position.black_pawns;
-        case 2: return &position.white_bishops;
-        case -2: return &position.black_bishops;
-        case 3: return &position.white_knights;
-        case -3: return &position.black_knights;
-        case 4: return &position.white_rooks;
-        case -4: return &position.black_rooks;
-        case 5: return &position.white_queens;
-        case -5: return &position.black_queens;
-        default: return nullptr;
-    }
+    const position_detail::PieceMember member = position_detail::piece_members[code + 6];
+    return member ? &(position.*member) : nullptr;
 }
+
+// The same for a code known to be a pawn, knight, bishop, rook or queen.
+inline Bitboard& pieces_of(Position& position, int code) { return position.*position_detail::piece_members[code + 6]; }
 
 inline int king_square(const Position& position, int side) {
     return side == WHITE ? position.white_king_square : position.black_king_square;

@@ -11,11 +11,9 @@
 struct Position;
 
 // Index of a coloured piece in piece_keys: pawn, rook, knight, bishop, queen, king,
-// each white before black (not the order of the piece codes).
-constexpr int zobrist_piece_index(int code) {
-    constexpr int by_type[7] = {-1, 0, 6, 4, 2, 8, 10};  // type 1-6 -> white slot
-    return by_type[code > 0 ? code : -code] + (code < 0 ? 1 : 0);
-}
+// each white before black (not the order of the piece codes). By code + 6.
+inline constexpr int zobrist_piece_rows[13] = {11, 9, 3, 5, 7, 1, -1, 0, 6, 4, 2, 8, 10};
+constexpr int zobrist_piece_index(int code) { return zobrist_piece_rows[code + 6]; }
 
 struct ZobristKeys {
     uint64_t piece_keys[12][64];

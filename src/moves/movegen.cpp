@@ -1,5 +1,7 @@
 #include "moves/movegen.h"
 
+#include <bit>
+
 #include "board/attack.h"
 #include "board/make_move.h"
 
@@ -32,38 +34,51 @@ inline MoveEntry* step_moves(MoveEntry* list, const Position& p, int from, int t
     return list;
 }
 
-// Sliders: each ray gives its quiet moves near to far, then at most one capture.
-inline MoveEntry* ray_moves(MoveEntry* list, const Position& p, int from, int type, int direction, int quiet,
-                            int captures, int own_sign) {
-    const int offset = mailbox_offset[direction], step = square_step[direction];
-    const int32_t capturer = piece_value(type);
-    int cell = mailbox_cell(from) + offset;
-    for (int to = from + step; mailbox_on_board(cell); to += step, cell += offset) {
-        const int code = p.board[to];
-        if (code == 0) {
-            if (quiet) list = add(list, make_move_word(from, to, type), history_table[from][to]);
-            continue;
+// Sliders: each ray gives its quiet moves near to far, then at most one
+// capture, exactly as walking the ray square by square would. The ray's squares
+// come from the attack set (which stops at the first piece); rays that step to
+// lower indices are near-to-far from the highest square down, the others from
+// the lowest up.
+inline bool ray_descends(int ray) { return ray == NORTH || ray == NORTH_WEST || ray == NORTH_EAST || ray == WEST; }
+
+inline MoveEntry* ray_moves(MoveEntry* list, const Position& p, int from, int type, Bitboard ray_squares, bool descends,
+                            int quiet, Bitboard enemy_if_captures) {
+    const Bitboard blocker = ray_squares & p.occupied;
+    if (quiet) {
+        for (Bitboard empty = ray_squares & ~p.occupied; empty;) {
+            const int to = descends ? msb_index(empty) - 1 : std::countr_zero(empty);
+            empty ^= square_mask[to];
+            list = add(list, make_move_word(from, to, type), history_table[from][to]);
         }
-        if (captures && (code > 0) != (own_sign > 0))
-            list = add(list, make_move_word(from, to, type, 0, MOVE_CAPTURE), piece_value(code) - capturer);
-        break;
+    }
+    if (blocker & enemy_if_captures) {
+        const int to = std::countr_zero(blocker);
+        list = add(list, make_move_word(from, to, type, 0, MOVE_CAPTURE), piece_value(p.board[to]) - piece_value(type));
     }
     return list;
 }
 
-MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int type, const int* directions,
-                        int direction_count, int quiet, int captures, int own_sign) {
+template <int Type>
+MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int quiet, Bitboard enemy_if_captures) {
+    // Ray directions in the generator's order for each kind of slider.
+    static constexpr int bishop_rays[4] = {NORTH_WEST, NORTH_EAST, SOUTH_EAST, SOUTH_WEST};
+    static constexpr int rook_rays[4] = {NORTH, EAST, SOUTH, WEST};
+    static constexpr int queen_rays[8] = {NORTH_WEST, NORTH, NORTH_EAST, EAST, SOUTH_EAST, SOUTH, SOUTH_WEST, WEST};
+    constexpr const int* rays = Type == BISHOP ? bishop_rays : Type == ROOK ? rook_rays : queen_rays;
+    constexpr int ray_count = Type == QUEEN ? 8 : 4;
     while (pieces) {
         const int from = pop_highest(pieces);
-        for (int d = 0; d < direction_count; ++d)
-            list = ray_moves(list, p, from, type, directions[d], quiet, captures, own_sign);
+        const Bitboard attacks = Type == BISHOP ? bishop_attacks(p, from)
+                                 : Type == ROOK ? rook_attacks(p, from)
+                                                : queen_attacks(p, from);
+        for (int r = 0; r < ray_count; ++r) {
+            const Bitboard ray_squares = attacks & ray_mask[from][rays[r]];
+            if (ray_squares)
+                list = ray_moves(list, p, from, Type, ray_squares, ray_descends(rays[r]), quiet, enemy_if_captures);
+        }
     }
     return list;
 }
-
-constexpr int bishop_directions[4] = {UP_LEFT, UP_RIGHT, DOWN_RIGHT, DOWN_LEFT};
-constexpr int rook_directions[4] = {UP, RIGHT, DOWN, LEFT};
-constexpr int queen_directions[8] = {UP_LEFT, UP, UP_RIGHT, RIGHT, DOWN_RIGHT, DOWN, DOWN_LEFT, LEFT};
 
 // Promotion entries in the order queen, rook, bishop, knight.
 inline MoveEntry* promotions(MoveEntry* list, const Position& p, int from, int to) {
@@ -169,18 +184,15 @@ MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int cap
     const bool white = p.side_to_move == WHITE;
     const Bitboard enemy = white ? p.black_pieces : p.white_pieces;
     const Bitboard wanted = (quiet ? ~p.occupied : 0) | (captures ? enemy : 0);
-    const int sign = white ? 1 : -1;
 
     for (Bitboard knights = white ? p.white_knights : p.black_knights; knights;) {
         const int from = pop_highest(knights);
         list = step_moves(list, p, from, KNIGHT, knight_attacks[from], wanted);
     }
-    list = slider_moves(list, p, white ? p.white_bishops : p.black_bishops, BISHOP, bishop_directions, 4, quiet,
-                        captures, sign);
-    list = slider_moves(list, p, white ? p.white_rooks : p.black_rooks, ROOK, rook_directions, 4, quiet, captures,
-                        sign);
-    list = slider_moves(list, p, white ? p.white_queens : p.black_queens, QUEEN, queen_directions, 8, quiet,
-                        captures, sign);
+    const Bitboard enemy_if_captures = captures ? enemy : 0;
+    list = slider_moves<BISHOP>(list, p, white ? p.white_bishops : p.black_bishops, quiet, enemy_if_captures);
+    list = slider_moves<ROOK>(list, p, white ? p.white_rooks : p.black_rooks, quiet, enemy_if_captures);
+    list = slider_moves<QUEEN>(list, p, white ? p.white_queens : p.black_queens, quiet, enemy_if_captures);
     const int king = king_square(p, p.side_to_move);
     list = step_moves(list, p, king, KING, king_attacks[king], wanted);
     if (quiet) list = castling_moves(list, p);

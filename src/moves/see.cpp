@@ -31,9 +31,19 @@ Bitboard see_scan(const Position& p, int square, int side, int xray, int directi
     }
 }
 
+// The union of see_scan over the eight directions, taken from the attack sets:
+// a slider counts when it is the first piece on its line, a king or pawn when it
+// stands right next to the square on a line it attacks along.
 Bitboard see_attackers(const Position& p, int square, int side) {
-    Bitboard set = (side == WHITE ? p.white_knights : p.black_knights) & knight_attacks[square];
-    for (int direction = 0; direction < 8; ++direction) set |= see_scan(p, square, side, 0, direction);
+    const bool white = side == WHITE;
+    const Bitboard queens = white ? p.white_queens : p.black_queens;
+    const Bitboard diagonal = (white ? p.white_bishops : p.black_bishops) | queens;
+    const Bitboard straight = (white ? p.white_rooks : p.black_rooks) | queens;
+    Bitboard set = (white ? p.white_knights : p.black_knights) & knight_attacks[square];
+    set |= (white ? p.white_pawns & pawn_attacks_black[square] : p.black_pawns & pawn_attacks_white[square]);
+    set |= king_attacks[square] & square_mask[king_square(p, side)];
+    if (diagonal) set |= bishop_attacks(p, square) & diagonal;
+    if (straight) set |= rook_attacks(p, square) & straight;
     return set;
 }
 
@@ -48,9 +58,20 @@ int see_direction(int a, int b) {
 }
 
 Bitboard see_xray(const Position& p, int target, int square, int side) {
+    // The ray_mask direction of each MailboxDirection.
+    static constexpr int ray_of[8] = {NORTH_WEST, NORTH, NORTH_EAST, EAST, SOUTH_EAST, SOUTH, SOUTH_WEST, WEST};
     const int direction = see_direction(target, square);
     if (direction == SEE_NO_DIRECTION) return 0;
-    return see_scan(p, square, side, 1, direction);
+    // The first piece beyond the square on the line: the scan's stopping point.
+    const bool diagonal_line = diagonal(direction);
+    const Bitboard line = (diagonal_line ? bishop_attacks(p, square) : rook_attacks(p, square)) &
+                          ray_mask[square][ray_of[direction]] & p.occupied;
+    if (line == 0) return 0;
+    const bool white = side == WHITE;
+    const Bitboard sliders = (white ? p.white_queens : p.black_queens) |
+                             (diagonal_line ? (white ? p.white_bishops : p.black_bishops)
+                                            : (white ? p.white_rooks : p.black_rooks));
+    return line & sliders;
 }
 
 Bitboard see_remove_attacker(const Position& p, Bitboard set, int square, int target) {

@@ -101,6 +101,7 @@ int32_t quiesce(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int3
             continue;
         }
         make_move(p, move);
+        prefetch_trans_table(p.hash_key);
         if (mover_in_check(p)) {
             Unmake(p);
             continue;

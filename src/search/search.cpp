@@ -170,6 +170,7 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
 
         // 9.1 Legality.
         make_move(p, move);
+        prefetch_trans_table(p.hash_key);
         if (mover_in_check(p)) {
             Unmake(p);
             continue;

@@ -53,6 +53,14 @@ void store_upper_bound(uint64_t key, int32_t score, int32_t plies);
 void store_lower_bound(uint64_t key, Move move, int32_t score, int32_t plies);
 void store_exact(uint64_t key, Move move, int32_t score, int32_t plies, int32_t ply);
 
+// Starts loading the slot of a key into the cache (both tables), ahead of the
+// probe of the node about to be searched.
+inline void prefetch_trans_table(uint64_t key) {
+    const uint64_t slot = key & trans_table.slot_mask;
+    __builtin_prefetch(&trans_table.tables[1][slot]);
+    __builtin_prefetch(&trans_table.tables[0][slot]);
+}
+
 // An exact entry's score seen from a node at the given ply.
 inline int32_t score_from_table(int32_t score, int32_t ply) {
     if (score >= MATE_BOUND) return score - ply;

@@ -164,4 +164,53 @@ TEST_F(MovegenTest, StagesPartitionTheFullList) {
     }
 }
 
+// The sliders' moves come in the order of a square-by-square walk of each ray:
+// per piece (highest square first), per direction in the family's order, the
+// quiet moves from near to far and then the capture that ends the ray.
+TEST_F(MovegenTest, SliderMovesFollowTheRayWalkOrder) {
+    struct Step {
+        int cell, square;
+    };
+    const Step up_left{-11, -9}, up{-10, -8}, up_right{-9, -7}, right{1, 1}, down_right{11, 9}, down{10, 8},
+        down_left{9, 7}, left{-1, -1};
+    const std::vector<Step> bishop = {up_left, up_right, down_right, down_left};
+    const std::vector<Step> rook = {up, right, down, left};
+    const std::vector<Step> queen = {up_left, up, up_right, right, down_right, down, down_left, left};
+    for (const char* fen : varied_fens()) {
+        Position p = from_fen(fen);
+        const int sign = p.side_to_move == WHITE ? 1 : -1;
+        for (int quiet = 0; quiet <= 1; ++quiet) {
+            for (int captures = 0; captures <= 1; ++captures) {
+                std::vector<Move> expected;
+                for (int type : {BISHOP, ROOK, QUEEN}) {
+                    const std::vector<Step>& steps = type == BISHOP ? bishop : type == ROOK ? rook : queen;
+                    for (int from = 63; from >= 0; --from) {
+                        if (p.board[from] != sign * type) continue;
+                        for (const Step& step : steps) {
+                            int cell = 21 + 10 * (from / 8) + from % 8 + step.cell;
+                            for (int to = from + step.square; cell % 10 >= 1 && cell % 10 <= 8 && cell / 10 >= 2 &&
+                                                              cell / 10 <= 9;
+                                 to += step.square, cell += step.cell) {
+                                if (p.board[to] == 0) {
+                                    if (quiet) expected.push_back(make_move_word(from, to, type));
+                                    continue;
+                                }
+                                if (captures && (p.board[to] > 0) != (sign > 0))
+                                    expected.push_back(make_move_word(from, to, type, 0, MOVE_CAPTURE));
+                                break;
+                            }
+                        }
+                    }
+                }
+                std::vector<Move> generated;
+                for (const MoveEntry& e : generate(p, quiet, captures)) {
+                    const int type = move_piece(e.move);
+                    if (type == BISHOP || type == ROOK || type == QUEEN) generated.push_back(e.move);
+                }
+                EXPECT_EQ(generated, expected) << fen << " quiet " << quiet << " captures " << captures;
+            }
+        }
+    }
+}
+
 }  // namespace

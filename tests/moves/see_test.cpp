@@ -48,3 +48,34 @@ TEST(StaticExchange, Directions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attack-set forms of the building blocks agree with the square-by-square scan.
+TEST(StaticExchange, AttackersAndXraysMatchTheScan) {
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "3q1rk1/1b3ppp/p1np4/1p1Rp3/4P3/1BN2Q2/PPP2PPP/3R2K1 w - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        Position p;
+        ASSERT_NE(settspos(p, fen), nullptr);
+        for (int side : {WHITE, BLACK}) {
+            for (int square = 0; square < 64; ++square) {
+                Bitboard scanned = (side == WHITE ? p.white_knights : p.black_knights) & knight_attacks[square];
+                for (int direction = 0; direction < 8; ++direction) scanned |= see_scan(p, square, side, 0, direction);
+                ASSERT_EQ(see_attackers(p, square, side), scanned) << fen << " " << square;
+                for (int through = 0; through < 64; ++through) {
+                    const int direction = see_direction(square, through);
+                    const Bitboard expected =
+                        direction == SEE_NO_DIRECTION ? 0 : see_scan(p, through, side, 1, direction);
+                    ASSERT_EQ(see_xray(p, square, through, side), expected) << fen << " " << square << " " << through;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

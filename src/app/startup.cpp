@@ -76,9 +76,7 @@ void command_loop() {
         if (!read_token(token)) quit_engine();  // the interface closed the pipe
         if (handle_protocol_command(token)) continue;
         if (game.xboard_mode.load() == 0 && handle_console_command(token)) continue;
-        EngineLog(0, "Error (unknown command): ");
-        EngineLog(0, token);
-        EngineLog(0, "\n");
+        EngineLogf(0, "Error (unknown command): %s\n", token);
     }
 }
 

@@ -206,9 +206,18 @@ void compute_material(Position& p) {
     }
 }
 
+namespace {
+// Whether a set holds at least n squares, clearing one bit at a time.
+inline bool at_least(Bitboard set, int n) {
+    for (; n > 0; --n, set &= set - 1)
+        if (set == 0) return false;
+    return true;
+}
+}  // namespace
+
 int32_t compute_game_stage(const Position& p) {
-    if (p.ply_count < 30 && popcount(p.white_pawns) >= 6 && popcount(p.black_pawns) >= 6 &&
-        popcount(p.white_knights | p.white_bishops) >= 2 && popcount(p.black_knights | p.black_bishops) >= 2)
+    if (p.ply_count < 30 && at_least(p.white_pawns, 6) && at_least(p.black_pawns, 6) &&
+        at_least(p.white_knights | p.white_bishops, 2) && at_least(p.black_knights | p.black_bishops, 2))
         return 0;
     if (p.white_material < 800 || p.black_material < 800) return 3;
     if (p.white_material > 1500 && p.black_material > 1500) return 1;

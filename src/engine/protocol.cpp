@@ -105,18 +105,16 @@ void command_usermove() {
     Position& position = game.game_position;
     const Move move = parse_move(word, position).move;
     const bool was_predicted = predicted(move);
-    EngineLog(0, "parsed: ");
-    print_move_coord(move);
-    EngineLog(0, was_predicted ? " (predicted)\n" : " (not predicted)\n");
+    // Whole lines in one write each, so that the thinking lines of a ponder
+    // search cannot tear them.
+    char coord[5];
+    move_to_coord(coord, move);
+    EngineLogf(0, "parsed: %s%s", coord, was_predicted ? " (predicted)\n" : " (not predicted)\n");
     if (move == 0) {
-        EngineLog(0, "Illegal move: ");
-        EngineLog(0, word);
-        EngineLog(0, "\n");
+        EngineLogf(0, "Illegal move: %s\n", word);
         draw_board(position);
     } else if (!history_has_room(position)) {
-        EngineLog(0, "Illegal move (the game is too long): ");
-        EngineLog(0, word);
-        EngineLog(0, "\n");
+        EngineLogf(0, "Illegal move (the game is too long): %s\n", word);
     } else {
         make_move(position, move);
         if (game.force_mode.load()) {
@@ -224,9 +222,7 @@ int handle_protocol_command(const char* token) {
         game.go_signal.release();
     } else if (is(token, ".") || is(token, "post")) {
     } else if (is(token, "name")) {
-        EngineLog(1, "opponent is: ");
-        EngineLog(1, read_word(word));
-        EngineLog(1, "\n");
+        EngineLogf(1, "opponent is: %s\n", read_word(word));
     } else if (is(token, "rating")) {
         read_integer(number);
         read_integer(number);

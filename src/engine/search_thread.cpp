@@ -58,9 +58,9 @@ void search_thread_main() {
         for (;;) {
             // 6. An analysis or ponder search announces the move it assumes.
             if (game.pondering.load()) {
-                EngineLog(0, "=== ANALYZING ");
-                print_move_coord(game.ponder_move.load());
-                EngineLog(0, " ===\n");
+                char coord[5];
+                move_to_coord(coord, game.ponder_move.load());
+                EngineLogf(0, "=== ANALYZING %s ===\n", coord);
             }
             // 7. Search.
             const int result = iterative_deepening(search_position, 1);
@@ -86,9 +86,7 @@ void search_thread_main() {
                 if (result == RESULT_NONE && game.ponder_enabled.load() && root_pv.count > 1 &&
                     is_move_valid(board, root_pv.moves[1].move))
                     game.ponder_move = root_pv.moves[1].move;
-                EngineLog(0, "move ");
-                EngineLog(0, san);
-                EngineLog(0, "\n");
+                EngineLogf(0, "move %s\n", san);  // one write: no other output may tear it
             } else {
                 EngineLog(1, "no move in pv...\n");
             }

@@ -9,20 +9,6 @@ constexpr Bitboard file_bits(int file) {
     return b;
 }
 
-// The files next to each file: a pawn with no own pawn there is isolated.
-struct NeighbourFiles {
-    Bitboard mask[8];
-};
-constexpr NeighbourFiles make_neighbour_files() {
-    NeighbourFiles n{};
-    for (int file = 0; file < 8; ++file) {
-        if (file > 0) n.mask[file] |= file_bits(file - 1);
-        if (file < 7) n.mask[file] |= file_bits(file + 1);
-    }
-    return n;
-}
-constexpr NeighbourFiles neighbour_files = make_neighbour_files();
-
 constexpr int32_t ISOLATED_PENALTY = 15;
 constexpr int32_t DOUBLED_PENALTY = 20;
 
@@ -93,33 +79,78 @@ int32_t black_shelter_penalty(const Position& position) {
 
 }  // namespace
 
+namespace {
+
+// Bit f is set when file f holds a pawn of the set.
+inline int occupied_files(Bitboard pawns) {
+    pawns |= pawns >> 32;
+    pawns |= pawns >> 16;
+    pawns |= pawns >> 8;
+    return static_cast<int>(pawns & 0xFF);
+}
+
+// The pawns of a set that stand on files without a pawn of the set beside them.
+inline Bitboard isolated_pawns(Bitboard pawns, int files) {
+    const int lonely = files & ~((files << 1) | (files >> 1));
+    return pawns & (static_cast<Bitboard>(lonely) * 0x0101010101010101ULL);
+}
+
+// Every square strictly south (toward rank 1) of a pawn of the set, and north.
+inline Bitboard south_of(Bitboard pawns) {
+    Bitboard s = pawns << 8;
+    s |= s << 8;
+    s |= s << 16;
+    return s | (s << 32);
+}
+inline Bitboard north_of(Bitboard pawns) {
+    Bitboard s = pawns >> 8;
+    s |= s >> 8;
+    s |= s >> 16;
+    return s | (s >> 32);
+}
+
+}  // namespace
+
 int32_t evaluate_pawns(const Position& position) {
     // The square values count for more as pieces come off (0 with all of them on
     // the board, 7600 with only kings and pawns left).
     const int32_t scale = FULL_MATERIAL - position.white_material - position.black_material;
     const Bitboard white_pawns = position.white_pawns;
     const Bitboard black_pawns = position.black_pawns;
-    int32_t score = 0;
+    const int white_files = occupied_files(white_pawns), black_files = occupied_files(black_pawns);
+    const int32_t white_count = popcount(white_pawns), black_count = popcount(black_pawns);
+    int32_t score = 100 * (white_count - black_count);
 
+    // Isolated pawns, and doubled pawns: each file pays once for each pawn beyond
+    // its first.
+    score -= ISOLATED_PENALTY * (popcount(isolated_pawns(white_pawns, white_files)) -
+                                 popcount(isolated_pawns(black_pawns, black_files)));
+    score -= DOUBLED_PENALTY * ((white_count - popcount16[white_files]) - (black_count - popcount16[black_files]));
+
+    // Square values (each pawn's share truncated on its own) and the bonus of a
+    // pawn with no enemy pawn ahead of it on its file.
+    const Bitboard white_unopposed = white_pawns & ~south_of(black_pawns);
     for (Bitboard pawns = white_pawns; pawns;) {
         const int s = msb_index(pawns) - 1;
         pawns ^= square_mask[s];
-        score += 100 + pawn_table[s] + pawn_table[s] * scale / FULL_MATERIAL;
-        if (!(white_pawns & neighbour_files.mask[s & 7])) score -= ISOLATED_PENALTY;
-        // Every pawn but the foremost of its file has one of its own ahead of it,
-        // so each file pays once for each pawn beyond the first.
-        if (white_pawns & ray_mask[s][NORTH]) score -= DOUBLED_PENALTY;
-        if (!(black_pawns & ray_mask[s][NORTH])) score += unopposed_bonus[s >> 3];
+        score += pawn_table[s] + pawn_table[s] * scale / FULL_MATERIAL;
     }
-
+    for (Bitboard pawns = white_unopposed; pawns;) {
+        const int s = msb_index(pawns) - 1;
+        pawns ^= square_mask[s];
+        score += unopposed_bonus[s >> 3];
+    }
+    const Bitboard black_unopposed = black_pawns & ~north_of(white_pawns);
     for (Bitboard pawns = black_pawns; pawns;) {
         const int s = msb_index(pawns) - 1;
         pawns ^= square_mask[s];
         const int t = mirror[s];
-        score -= 100 + pawn_table[t] + pawn_table[t] * scale / FULL_MATERIAL;
-        if (!(black_pawns & neighbour_files.mask[s & 7])) score += ISOLATED_PENALTY;
-        if (black_pawns & ray_mask[s][SOUTH]) score += DOUBLED_PENALTY;
-        if (!(white_pawns & ray_mask[s][SOUTH])) score -= unopposed_bonus[t >> 3];
+        score -= pawn_table[t] + pawn_table[t] * scale / FULL_MATERIAL;
+    }
+    for (Bitboard pawns = black_unopposed; pawns;) {
+        const int s = msb_index(pawns) - 1;
+        pawns ^= square_mask[s];
+        score -= unopposed_bonus[7 - (s >> 3)];
     }
     return score;
 }

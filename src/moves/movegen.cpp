@@ -71,6 +71,7 @@ MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int
         const Bitboard attacks = Type == BISHOP ? bishop_attacks(p, from)
                                  : Type == ROOK ? rook_attacks(p, from)
                                                 : queen_attacks(p, from);
+        if (!quiet && (attacks & enemy_if_captures) == 0) continue;  // nothing to take from here
         for (int r = 0; r < ray_count; ++r) {
             const Bitboard ray_squares = attacks & ray_mask[from][rays[r]];
             if (ray_squares)
@@ -102,8 +103,12 @@ MoveEntry* white_pawn_moves(MoveEntry* list, const Position& p, int quiet, int c
             if (from >= 48 && p.board[to - 8] == 0) list = add(list, make_move_word(from, to - 8, PAWN), score);
         }
     }
+    // Only pawns that can take something or stand on the seventh rank have
+    // captures or promotions.
+    const Bitboard white_takers = p.white_pawns & (((p.black_pieces & ~file_mask[7]) << 9) |
+                                                   ((p.black_pieces & ~file_mask[0]) << 7) | rank_mask[1]);
     if (captures) {
-        for (Bitboard pawns = p.white_pawns; pawns;) {
+        for (Bitboard pawns = white_takers; pawns;) {
             const int from = pop_highest(pawns);
             Bitboard targets = pawn_attacks_white[from] & p.black_pieces;
             if (from >= 8 && from < 16 && p.board[from - 8] == 0) targets |= square_mask[from - 8];
@@ -136,8 +141,10 @@ MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, int quiet, int c
             if (from >= 8 && from < 16 && p.board[to + 8] == 0) list = add(list, make_move_word(from, to + 8, PAWN), score);
         }
     }
+    const Bitboard black_takers = p.black_pawns & (((p.white_pieces & ~file_mask[0]) >> 9) |
+                                                   ((p.white_pieces & ~file_mask[7]) >> 7) | rank_mask[6]);
     if (captures) {
-        for (Bitboard pawns = p.black_pawns; pawns;) {
+        for (Bitboard pawns = black_takers; pawns;) {
             const int from = pop_highest(pawns);
             Bitboard targets = pawn_attacks_black[from] & p.white_pieces;
             if (from >= 48 && from < 56 && p.board[from + 8] == 0) targets |= square_mask[from + 8];

@@ -74,9 +74,19 @@ void print_move(int level, Move move, Position& p) {
     EngineLog(level, text);
 }
 
-void print_move_coord(Move move) {
+void move_to_coord(char* buffer, Move move) {
     const int from = move_from(move), to = move_to(move);
-    EngineLogf(0, "%c%c%c%c", file_letter(from), rank_digit(from), file_letter(to), rank_digit(to));
+    buffer[0] = file_letter(from);
+    buffer[1] = rank_digit(from);
+    buffer[2] = file_letter(to);
+    buffer[3] = rank_digit(to);
+    buffer[4] = '\0';
+}
+
+void print_move_coord(Move move) {
+    char text[5];
+    move_to_coord(text, move);
+    EngineLog(0, text);
 }
 
 void pv_to_text(char* buffer, size_t buffer_size, const PvLine& pv, const Position& position) {

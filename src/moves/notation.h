@@ -20,6 +20,9 @@ void print_move(int level, Move move, Position& position);
 // "%c%c%c%c": from-file, from-rank, to-file, to-rank, at level 0 (no promotion letter).
 void print_move_coord(Move move);
 
+// The same four characters into a buffer of at least 5.
+void move_to_coord(char* buffer, Move move);
+
 // Principal variation: a count followed by its moves.
 struct PvLine {
     int32_t count;

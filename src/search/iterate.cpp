@@ -75,17 +75,20 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
     }
 }
 
-void print_pv(int level, const PvLine& pv, const Position& position) {
-    Position copy;
-    copy_position(position, copy);
-    EngineLog(level, "  ");
-    for (int i = 0; i < pv.count; ++i) {
-        print_move(level, pv.moves[i].move, copy);
-        EngineLog(level, " ");
-        make_move(copy, pv.moves[i].move);
-    }
-    EngineLog(level, "\n");
+namespace {
+
+// A thinking line: the prefix, then the line as print_pv writes it, in one write
+// so that no other output can tear it.
+void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
+    char line[THINKING_LINE_SIZE];
+    const int length = std::snprintf(line, sizeof line, "%s ", prefix);
+    pv_to_text(line + length, sizeof line - static_cast<size_t>(length), pv, position);
+    EngineLog(level, line);
 }
+
+}  // namespace
+
+void print_pv(int level, const PvLine& pv, const Position& position) { print_thinking(level, "", pv, position); }
 
 int validate_pv(const Position& position, PvLine& pv) {
     Position copy;
@@ -140,13 +143,14 @@ int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32
                 print_pv(1, root_pv, position);
             }
             const unsigned long nodes = static_cast<unsigned long>(stats.nodes + stats.qnodes);
+            char prefix[64];
             if (score >= beta) {
-                EngineLogf(0, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
-                print_pv(0, root_pv, position);
+                std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
+                print_thinking(0, prefix, root_pv, position);
                 return beta;
             }
-            EngineLogf(0, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
-            print_pv(0, root_pv, position);
+            std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
+            print_thinking(0, prefix, root_pv, position);
             alpha = score;
         }
     }
@@ -234,9 +238,10 @@ int iterative_deepening(Position& position, int timed) {
             EngineLog(1, line);
             if (k > 1) reorder_root_moves(first, last);
         }
-        EngineLogf(0, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
-                   static_cast<unsigned long>(stats.nodes + stats.qnodes));
-        print_pv(0, root_pv, position);
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
+                      static_cast<unsigned long>(stats.nodes + stats.qnodes));
+        print_thinking(0, prefix, root_pv, position);
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
         if (timed && !game.pondering.load() && k >= 6 &&
             read_clock() - stats.start_time > game.soft_time_limit.load() / 2)

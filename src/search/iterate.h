@@ -25,6 +25,9 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end);
 // "  " then each move of the line in SAN followed by a blank, then "\n".
 void print_pv(int level, const PvLine& pv, const Position& position);
 
+// Room for a thinking line: the counters and a line of MAX_PLY moves.
+constexpr size_t THINKING_LINE_SIZE = 96 + MAX_PLY * SAN_SIZE;
+
 // 1 when every move of the line is legal where it is played; otherwise cuts the
 // line back to its legal part and returns 0.
 int validate_pv(const Position& position, PvLine& pv);

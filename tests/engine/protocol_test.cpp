@@ -14,10 +14,6 @@ bool has_line(const std::vector<std::string>& lines, const std::string& text) {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
 // Sends the commands, then "quit", and returns everything the engine printed.
 std::vector<std::string> session(const std::vector<std::string>& commands, int* status = nullptr,
                                  std::string* log = nullptr) {

@@ -87,7 +87,7 @@ TEST(SearchThread, UnexpectedReplyStartsANewSearch) {
     ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + reply + " (not predicted)") != seen.end());
     EXPECT_TRUE(has_prefix(seen, "starting new search..."));
-    EXPECT_TRUE(has_prefix(seen, "time left="));  // a new cycle computed its limits
+    EXPECT_TRUE(has_prefix(seen, "time left=")) << testing::PrintToString(seen);  // a new cycle computed its limits
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000), 0);
 }

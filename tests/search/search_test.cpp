@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "board/attack.h"
 #include "moves/movegen.h"
 #include "search/search.h"
@@ -151,6 +154,16 @@ TEST_F(SearchTest, ThinkingLinesOnePerIteration) {
         EXPECT_NE(output_.find(prefix), std::string::npos) << prefix;
     }
     EXPECT_NE(output_.find("nodes  ==> interior: "), std::string::npos);
+    // Ply, score, centiseconds, nodes, then two blanks and the line in SAN.
+    const std::regex thinking(R"(^ ?\d+[.&] +(-?\d+|\+\+\+) +\d+ +\d+   ([^ ]+ )+$)");
+    int lines = 0;
+    std::istringstream in(output_);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 3 && (line[2] == '.' || line[2] == '&')) {
+            ++lines;
+            EXPECT_TRUE(std::regex_match(line, thinking)) << line;
+        }
+    EXPECT_GE(lines, 10);
 }
 
 TEST_F(SearchTest, StopSearchKeepsTheBestMoveSoFar) {

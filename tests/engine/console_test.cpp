@@ -1,6 +1,7 @@
 // Console commands through the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,48 @@ TEST(Console, PerftDepthsOutsideTheRange) {
     ASSERT_GE(lines.size(), 2 * start_board.size() + 1);
     EXPECT_EQ(lines[2 * start_board.size()], "Error (perft depth 500 is too deep; at most 100): perft");
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("perft ", 0), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST(Console, EvalRepsSeeAndBook) {
+    const std::vector<std::string> lines =
+        session({"eval", "reps", "force", "usermove Nf3", "usermove Nf6", "usermove Ng1", "usermove Ng8", "reps", "book",
+                 "setboard 4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "see exd5", "see e5", "see junk"});
+    EXPECT_TRUE(contains_line(lines, "eval=0"));
+    EXPECT_TRUE(contains_line(lines, "num reps=0"));
+    EXPECT_TRUE(contains_line(lines, "num reps=1"));
+    EXPECT_TRUE(contains_line(lines, "no book move selected"));
+    EXPECT_TRUE(contains_line(lines, "see for exd5 = 100"));
+    EXPECT_TRUE(contains_line(lines, "see for e5 = 0"));
+    EXPECT_TRUE(contains_line(lines, "see: not a legal move: junk"));
+}
+
+TEST(Console, HelpText) {
+    const std::vector<std::string> lines = session({"help"});
+    const auto start = std::find(lines.begin(), lines.end(), "However, if you insist, you may find the following commands useful.");
+    ASSERT_NE(start, lines.end());
+    ASSERT_NE(start, lines.begin());  // an opening note comes first
+    const std::vector<std::string> commands = {
+        "db..............draw board",
+        "new.............starts a new game",
+        "perft N.........test move generator to depth N",
+        "st N............search N seconds per move",
+        "sd N............search to a maximum depth of N",
+        "quit............exit the program",
+        "usermove MOVE...make move (i.e. e2e4)",
+    };
+    const auto first = std::find(start, lines.end(), commands[0]);
+    ASSERT_NE(first, lines.end());
+    EXPECT_GE(first - start, 2);  // the pointer to the protocol's documentation
+    for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(*(first + static_cast<long>(i)), commands[i]);
+    // The help text is not in the log: it goes to standard output only.
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan run test test-plain test-asan perft-deep bench bench-perft bench-search clean
+.PHONY: all build build-asan run test test-plain test-asan perft-deep bench bench-perft bench-search pgo clean
 
 all: build
 
@@ -38,5 +38,17 @@ bench-search: build
 bench-perft: build
 	bench/perft.sh build/corvane
 
+# Profile-guided build in build-pgo/: an instrumented engine plays the bench and
+# perft, then the engine is rebuilt with the profile.
+PGO_DATA := $(CURDIR)/build-pgo-data
+pgo:
+	rm -rf $(PGO_DATA)
+	cmake -S . -B build-pgo-gen $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_PGO=GENERATE -DCORVANE_PGO_DIR=$(PGO_DATA)
+	cmake --build build-pgo-gen -j $(JOBS) --target corvane
+	cd build-pgo-gen && ./corvane bench 7 > /dev/null && printf 'perft 5\nquit\n' | ./corvane > /dev/null
+	cmake -S . -B build-pgo $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_PGO=USE -DCORVANE_PGO_DIR=$(PGO_DATA)
+	cmake --build build-pgo -j $(JOBS) --target corvane
+	./build-pgo/corvane bench
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-pgo build-pgo-gen build-pgo-data

@@ -43,14 +43,23 @@ SPLIT_USERMOVE = re.compile(r"^usermove \d+ >first : ")
 SANITIZER_REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
 THINKING_LINE = re.compile(r"^\s*(\d+)[.&]?\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\S.*)$")
 
+# Lines that must start a line of Corvane's output; found inside one, they
+# show a line torn by another thread's output.
+LINE_STARTS = ("parsed: ", "time left=", "soft time limit:", "hard time limit:", "=== ANALYZING", "move ",
+               "pong ", "tellics ")
+PV_FRAGMENT = re.compile(r"^([KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?[+#]?|O-O(-O)?[+#]?)( \S+)*$|"
+                         r"^[a-h][1-8][a-h][1-8] \((not )?predicted\)$")
+
 # How a game may end. Anything else (or no reason at all) fails the game.
+# XBoard verifies the engines' result claims (-testClaims), so a claim it let
+# stand, such as Phalanx's "Drawn game" on a threefold repetition, is normal.
 ABNORMAL_END = re.compile(
     r"forfeit|illegal|false|on time|out of time|exit|crash|disconnect|abort|"
     r"user adjudication|long game|unexpected",
     re.IGNORECASE)
 NORMAL_END = re.compile(
     r"checkmate|\bmates\b|stalemate|repetition|draw by rep|3-fold|50-move|fifty|"
-    r"insufficient|lack of mating material|bare king|trivial draw|resigns",
+    r"insufficient|lack of mating material|bare king|trivial draw|resigns|drawn game",
     re.IGNORECASE)
 
 # A king and queen against a bare king, white to move: Corvane mates as white
@@ -196,8 +205,21 @@ def excerpt(entries, index, before=6, after=2):
     return "\n".join(f"    {t} {d}{e} : {x}" for t, d, e, x in entries[lo:hi])
 
 
-def check_engine_output(name, entries, failures):
-    """Protocol checks common to games and analysis: Error lines and unanswered pings."""
+def is_torn(text):
+    """A line of Corvane's that holds a piece of another: two writers interleaved."""
+    if re.match(r"\s{2,}\D", text):  # the "  " that starts a PV, without its numbers
+        return True
+    line = text.strip()
+    for marker in LINE_STARTS:
+        position = line.find(marker)
+        if position > 0 and not (marker == "move " and line.startswith("Illegal move")):
+            return True
+    return bool(PV_FRAGMENT.match(line)) and not THINKING_LINE.match(line)
+
+
+def check_engine_output(name, entries, failures, torn=None):
+    """Protocol checks common to games and analysis: Error lines and unanswered
+    pings. Torn lines are collected in `torn` (reported, not failed)."""
     pending = {}
     for i, (ms, d, e, text) in enumerate(entries):
         if e != "first":
@@ -209,10 +231,12 @@ def check_engine_output(name, entries, failures):
         else:
             if SANITIZER_REPORT.search(text):
                 failures.add(name, "a sanitizer report from Corvane:\n" + excerpt(entries, i))
-            elif text.startswith("Error") or text.startswith("tellusererror"):
+            elif "Error" in text or "tellusererror" in text:
                 failures.add(name, "Corvane answered with an error line:\n" + excerpt(entries, i))
-            elif text.startswith("Illegal move"):
+            elif "Illegal move" in text:
                 failures.add(name, "Corvane rejected a move XBoard sent:\n" + excerpt(entries, i))
+            elif torn is not None and is_torn(text):
+                torn.append(excerpt(entries, i, 2, 1))
             m = re.match(r"pong (\d+)$", text)
             if m:
                 pending.pop(m.group(1), None)
@@ -222,6 +246,12 @@ def check_engine_output(name, entries, failures):
     for number, (i, ms) in pending.items():
         if last_ms - ms > 3000:
             failures.add(name, f"no answer to ping {number}:\n" + excerpt(entries, i))
+
+
+def report_torn(name, torn):
+    if torn:
+        print(f"{name}: note: {len(torn)} torn output lines, for example:\n" + "\n  --\n".join(torn[:3]),
+              flush=True)
 
 
 def check_xboard_output(name, workdir, own_lines, failures):
@@ -391,7 +421,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     if not entries:
         failures.add(name, "XBoard wrote no transcript")
         return elapsed
-    check_engine_output(name, entries, failures)
+    check_engine_output(name, entries, failures, tally["torn"])
     check_xboard_output(name, workdir, own, failures)
     stats = {"moves": 0, "max_elapsed": 0, "max_share": 0.0, "over_hard": [], "ponder_searches": 0,
              "ponder_hits": 0}
@@ -479,7 +509,9 @@ def run_analysis(tools, engine, workdir, display, failures):
     if not entries:
         failures.add(name, "XBoard wrote no transcript")
         return
-    check_engine_output(name, entries, failures)
+    torn = []
+    check_engine_output(name, entries, failures, torn)
+    report_torn(name, torn)
     check_xboard_output(name, workdir, own, failures)
     sent = [(i, x) for i, (_, d, e, x) in enumerate(entries) if d == ">" and e == "first"]
     fields = " ".join(ANALYSIS_FEN.split()[:4])
@@ -561,7 +593,7 @@ def main():
     failures = Failures()
     tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
              "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
-             "abnormal": []}
+             "abnormal": [], "torn": []}
     try:
         display = Display(tools["Xvfb"])
     except RuntimeError as error:
@@ -594,6 +626,7 @@ def main():
             print(f"  note: {text} took {elapsed} ms, hard limit {hard} ms")
         for line in tally["abnormal"]:
             print(f"  abnormal end: {line}")
+        report_torn("all games", tally["torn"])
     print(f"took {time.monotonic() - started:.0f} s")
     if failures:
         print(f"{len(failures.items)} check(s) failed; files kept in {root}")

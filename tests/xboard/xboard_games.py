@@ -590,6 +590,11 @@ def main():
 
     root = os.path.realpath(args.keep) if args.keep else tempfile.mkdtemp(prefix="corvane-xboard-")
     os.makedirs(root, exist_ok=True)
+    if re.search(r"\s", engine):  # XBoard splits -fcp at blanks
+        link = os.path.join(root, "corvane")
+        if not os.path.lexists(link):
+            os.symlink(engine, link)
+        engine = link
     failures = Failures()
     tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
              "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],

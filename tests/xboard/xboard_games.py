@@ -17,7 +17,8 @@ its path printed, when a check fails (or always with --keep DIR).
 
 A match fails on: a game without a normal result, an illegal move, a loss on
 time, an engine that exits or stops answering, an "Error" line from Corvane, a
-move that took longer than the time Corvane had, or XBoard not finishing in time.
+line of Corvane's torn by another line, a move that took longer than the time
+Corvane had, or XBoard not finishing in time.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 a tool is missing.
 """
@@ -45,8 +46,8 @@ THINKING_LINE = re.compile(r"^\s*(\d+)[.&]?\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\S.*)$"
 
 # Lines that must start a line of Corvane's output; found inside one, they
 # show a line torn by another thread's output.
-LINE_STARTS = ("parsed: ", "time left=", "soft time limit:", "hard time limit:", "=== ANALYZING", "move ",
-               "pong ", "tellics ")
+LINE_STARTS = ("parsed: ", "time left=", "soft time limit:", "hard time limit:", "=== ANALYZING", "pong ",
+               "tellics ")
 PV_FRAGMENT = re.compile(r"^([KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?[+#]?|O-O(-O)?[+#]?)( \S+)*$|"
                          r"^[a-h][1-8][a-h][1-8] \((not )?predicted\)$")
 
@@ -210,17 +211,18 @@ def is_torn(text):
     if re.match(r"\s{2,}\D", text):  # the "  " that starts a PV, without its numbers
         return True
     line = text.strip()
-    for marker in LINE_STARTS:
-        position = line.find(marker)
-        if position > 0 and not (marker == "move " and line.startswith("Illegal move")):
-            return True
+    if line.startswith("move ") and not re.match(r"move \S+$", line):
+        return True
+    if any(line.find(marker) > 0 for marker in LINE_STARTS):
+        return True
     return bool(PV_FRAGMENT.match(line)) and not THINKING_LINE.match(line)
 
 
-def check_engine_output(name, entries, failures, torn=None):
-    """Protocol checks common to games and analysis: Error lines and unanswered
-    pings. Torn lines are collected in `torn` (reported, not failed)."""
+def check_engine_output(name, entries, failures):
+    """Protocol checks common to games and analysis: error lines, torn lines
+    and unanswered pings."""
     pending = {}
+    torn = []
     for i, (ms, d, e, text) in enumerate(entries):
         if e != "first":
             continue
@@ -235,23 +237,20 @@ def check_engine_output(name, entries, failures, torn=None):
                 failures.add(name, "Corvane answered with an error line:\n" + excerpt(entries, i))
             elif "Illegal move" in text:
                 failures.add(name, "Corvane rejected a move XBoard sent:\n" + excerpt(entries, i))
-            elif torn is not None and is_torn(text):
+            elif is_torn(text):
                 torn.append(excerpt(entries, i, 2, 1))
             m = re.match(r"pong (\d+)$", text)
             if m:
                 pending.pop(m.group(1), None)
+    # A torn "move" line would cost the game: XBoard reads an illegal move.
+    if torn:
+        failures.add(name, f"{len(torn)} torn output lines, for example:\n" + "\n  --\n".join(torn[:3]))
     # A ping sent just before "quit" needs no answer; one that stayed
     # unanswered while the session went on for seconds does.
     last_ms = entries[-1][0] if entries else 0
     for number, (i, ms) in pending.items():
         if last_ms - ms > 3000:
             failures.add(name, f"no answer to ping {number}:\n" + excerpt(entries, i))
-
-
-def report_torn(name, torn):
-    if torn:
-        print(f"{name}: note: {len(torn)} torn output lines, for example:\n" + "\n  --\n".join(torn[:3]),
-              flush=True)
 
 
 def check_xboard_output(name, workdir, own_lines, failures):
@@ -421,7 +420,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     if not entries:
         failures.add(name, "XBoard wrote no transcript")
         return elapsed
-    check_engine_output(name, entries, failures, tally["torn"])
+    check_engine_output(name, entries, failures)
     check_xboard_output(name, workdir, own, failures)
     stats = {"moves": 0, "max_elapsed": 0, "max_share": 0.0, "over_hard": [], "ponder_searches": 0,
              "ponder_hits": 0}
@@ -509,9 +508,7 @@ def run_analysis(tools, engine, workdir, display, failures):
     if not entries:
         failures.add(name, "XBoard wrote no transcript")
         return
-    torn = []
-    check_engine_output(name, entries, failures, torn)
-    report_torn(name, torn)
+    check_engine_output(name, entries, failures)
     check_xboard_output(name, workdir, own, failures)
     sent = [(i, x) for i, (_, d, e, x) in enumerate(entries) if d == ">" and e == "first"]
     fields = " ".join(ANALYSIS_FEN.split()[:4])
@@ -598,7 +595,7 @@ def main():
     failures = Failures()
     tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
              "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
-             "abnormal": [], "torn": []}
+             "abnormal": []}
     try:
         display = Display(tools["Xvfb"])
     except RuntimeError as error:
@@ -631,7 +628,6 @@ def main():
             print(f"  note: {text} took {elapsed} ms, hard limit {hard} ms")
         for line in tally["abnormal"]:
             print(f"  abnormal end: {line}")
-        report_torn("all games", tally["torn"])
     print(f"took {time.monotonic() - started:.0f} s")
     if failures:
         print(f"{len(failures.items)} check(s) failed; files kept in {root}")

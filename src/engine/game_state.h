@@ -24,6 +24,7 @@ struct GameState {
     std::atomic<int32_t> ponder_enabled{0};      // "hard" 1, "easy" and "noponder" 0
     std::atomic<int32_t> force_mode{0};          // "force" and "analyze" 1; "go" and "new" 0
     std::atomic<int32_t> pondering{0};           // a ponder search or an analysis is running
+    std::atomic<int32_t> analyzing{0};           // "analyze" until "exit" or "new": moves restart the analysis
     std::atomic<int32_t> game_over{0};           // "result", or a result announced; "new" clears
     std::atomic<int32_t> stop_search{0};         // the running search unwinds and keeps its best move
     std::atomic<int32_t> opponent_is_computer{0};

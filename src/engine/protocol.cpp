@@ -47,7 +47,16 @@ void send_features() {
     for (const char* line : features) EngineLog(0, line);
 }
 
+// In analysis mode a changed position is analysed afresh: the running analysis
+// (already stopped, or stopped here) ends and a new cycle starts on the game.
+void restart_analysis() {
+    if (!game.analyzing.load()) return;
+    game.stop_search = 1;
+    game.go_signal.release();
+}
+
 void command_new() {
+    game.analyzing = 0;
     take_position_lock();
     settspos(game.game_position, START_FEN);
     game.max_depth = DEFAULT_MAX_DEPTH;
@@ -69,6 +78,7 @@ void command_setboard() {
     }
     if (settspos(game.game_position, fen) == nullptr) EngineLog(0, "tellusererror Illegal position\n");
     release_position_lock();
+    restart_analysis();
 }
 
 void command_undo() {
@@ -80,6 +90,7 @@ void command_undo() {
         Unmake(game.game_position);
     }
     release_position_lock();
+    restart_analysis();
 }
 
 void command_result() {
@@ -119,6 +130,7 @@ void command_usermove() {
         make_move(position, move);
         if (game.force_mode.load()) {
             EngineLog(1, "skipping search (in force mode)\n");
+            restart_analysis();
         } else if (game.pondering.load() && was_predicted) {
             EngineLog(1, "pondering and predicted response, setting search times...\n");
             set_time_limits();
@@ -157,6 +169,7 @@ int handle_protocol_command(const char* token) {
     } else if (is(token, "variant")) {
         if (!is(read_word(word), "normal")) EngineLog(0, "Error: unsupported variant.\n");
     } else if (is(token, "exit")) {
+        game.analyzing = 0;
         game.stop_search = 1;
     } else if (is(token, "quit")) {
         quit_engine();
@@ -216,6 +229,7 @@ int handle_protocol_command(const char* token) {
     } else if (is(token, "easy")) {
         game.ponder_enabled = 0;
     } else if (is(token, "analyze")) {
+        game.analyzing = 1;
         game.pondering = 1;
         game.force_mode = 1;
         if (game.sd_depth.load() == 0) game.max_depth = ANALYZE_MAX_DEPTH;
@@ -227,9 +241,11 @@ int handle_protocol_command(const char* token) {
         read_integer(number);
         read_integer(number);
     } else if (is(token, "ics")) {
-        read_word(word);
-        if (game.ics_mode.load() == 0) start_ics_thread();
-        game.ics_mode = 1;
+        // "ics -" is how the interface says that it is not on a chess server.
+        if (!is(read_word(word), "-")) {
+            if (game.ics_mode.load() == 0) start_ics_thread();
+            game.ics_mode = 1;
+        }
         game.xboard_mode = 1;
     } else if (is(token, "computer")) {
         game.opponent_is_computer = 1;

@@ -48,6 +48,12 @@ void search_thread_main() {
     for (;;) {
         // 1-5. Wake, take the position, copy it, start the clock.
         game.go_signal.acquire();
+        // A request left over from an analysis that has ended since: in force
+        // mode the engine never searches for its own move.
+        if (game.analyzing.load())
+            game.pondering = 1;
+        else if (game.force_mode.load())
+            continue;
         game.position_lock.acquire();
         game.output_lock.acquire();  // "usermove" may be changing the game right now
         copy_game_for_search();

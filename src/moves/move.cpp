@@ -3,7 +3,6 @@
 MoveEntry move_stack[MOVE_STACK_SIZE];
 MoveEntry* ply_moves[MAX_PLY + 1];
 int32_t piece_value_table[13];
-thread_local int32_t history_table[64][64];
 
 void init_piece_values() {
     constexpr int32_t by_type[7] = {0, 100, 400, 400, 600, 1000, 0};

@@ -69,7 +69,7 @@ void init_piece_values();
 // Quiet-move ordering counters [from][to], both colours; cleared per search.
 // One table per thread: the search thread raises its own, while the main thread
 // may generate moves (to read a move during a ponder search) with its own.
-extern thread_local int32_t history_table[64][64];
+inline thread_local int32_t history_table[64][64];
 
 // The board-edge test of sliding pieces: 12 rows of 10 cells, square s in cell
 // 21 + 10 * (s / 8) + (s % 8); the cells of rows 2-9, columns 1-8 are on the board.

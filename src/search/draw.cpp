@@ -19,8 +19,14 @@ int is_search_draw(const Position& p) {
 
 int is_insufficient_material(const Position& p) {
     if (p.white_pawns | p.black_pawns | p.white_rooks | p.black_rooks | p.white_queens | p.black_queens) return 0;
-    return popcount_by_table(p.white_knights | p.white_bishops) <= 1 &&
-           popcount_by_table(p.black_knights | p.black_bishops) <= 1;
+    // A lone minor piece cannot mate, nor can bishops that all stand on squares
+    // of one colour. Anything more can (king and bishop against king and knight
+    // has mates), and the interface rejects a draw claim there.
+    const Bitboard minors = p.white_knights | p.white_bishops | p.black_knights | p.black_bishops;
+    if (popcount_by_table(minors) <= 1) return 1;
+    constexpr Bitboard dark_squares = 0x55AA55AA55AA55AAULL;  // b8, d8 ... a1
+    const Bitboard bishops = p.white_bishops | p.black_bishops;
+    return minors == bishops && ((bishops & dark_squares) == 0 || (bishops & ~dark_squares) == 0);
 }
 
 int result_after_move(const Position& position, Move move) {

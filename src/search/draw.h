@@ -22,7 +22,8 @@ int repetition_count(const Position& position);
 // material on each side.
 int is_search_draw(const Position& position);
 
-// No pawn, rook or queen, and at most one knight or bishop a side.
+// No pawn, rook or queen, and either at most one knight or bishop on the board
+// or only bishops, all on squares of one colour: no mate is possible.
 int is_insufficient_material(const Position& position);
 
 // The result of the position after the move (played on a copy).

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,17 +68,36 @@ TEST(Options, NoponderUntilHard) {
     EXPECT_EQ(engine.wait_exit(10000), 0);
 }
 
+size_t count_in(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
 TEST(Ics, SecondCommandCreatesNoSecondThread) {
+    EngineProcess engine;
+    engine.send("ics freechess.org");
+    engine.send("ics freechess.org");
+    engine.send("ping 3");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("pong 3", 10000, &seen));
+    // The relay thread announces itself in the log (only there: "ics" also
+    // switches to xboard mode). Wait for it, then give a second thread time.
+    const std::string log_path = engine.dir() + "/logfile.00";
+    for (int i = 0; i < 200 && count_in(read_file(log_path), "creating ICS thread...\n") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(count_in(read_file(log_path), "creating ICS thread...\n"), 1u);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+TEST(Ics, DashMeansNoChessServer) {
     std::string log;
-    const std::vector<std::string> lines = run_with({}, {"ics freechess.org", "ics freechess.org", "ping 3"}, &log);
+    const std::vector<std::string> lines = run_with({}, {"ics -", "ping 3", "?"}, &log);
     EXPECT_TRUE(contains_line(lines, "pong 3"));
-    size_t created = 0;
-    for (size_t at = log.find("creating ICS thread...\n"); at != std::string::npos;
-         at = log.find("creating ICS thread...\n", at + 1))
-        ++created;
-    EXPECT_EQ(created, 1u);
-    // "ics" also switches to xboard mode: level-1 lines leave standard output.
-    EXPECT_FALSE(contains_line(lines, "creating ICS thread..."));
+    EXPECT_FALSE(contains_line(lines, "aborting search..."));  // xboard mode all the same
+    EXPECT_EQ(count_in(log, "creating ICS thread"), 0u);
 }
 
 TEST(Ics, RelayAsksToEndTheGameAfterSilence) {

@@ -114,6 +114,57 @@ TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
     EXPECT_EQ(engine.wait_exit(10000), 0);
 }
 
+// In analysis mode a move, an undo or a new position restarts the analysis on
+// the game as it now stands, as the interface expects.
+TEST(SearchThread, AnalysisFollowsTheGame) {
+    EngineProcess engine;
+    engine.send("xboard");
+    engine.send("analyze");
+    ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
+    engine.send("usermove e2e4");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000, &seen));
+    ASSERT_TRUE(engine.wait_for(" 3. ", 10000, &seen));
+    // Black to move now: the line starts with a black reply such as e5 or c5.
+    const std::string& line = seen.back();
+    EXPECT_EQ(line.find("   e4 "), std::string::npos) << line;
+    engine.send("undo");
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
+    engine.send("setboard 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
+    ASSERT_TRUE(engine.wait_for("Rd8#", 10000, &seen));
+    engine.send("exit");
+    engine.send("ping 4");
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("pong 4", 5000, &seen));
+    const std::vector<std::string> rest = engine.read_all(700);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_prefix(seen, "move "));
+    EXPECT_FALSE(has_prefix(seen, "=== ANALYZING"));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
+// "exit" right after "analyze" leaves no search behind: the engine never
+// searches for its own move in force mode.
+TEST(SearchThread, ExitRightAfterAnalyzeLeavesNothingRunning) {
+    EngineProcess engine;
+    engine.send("analyze");
+    engine.send("exit");
+    engine.send("ping 1");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
+    const std::vector<std::string> rest = engine.read_all(700);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    EXPECT_FALSE(has_prefix(seen, "move "));
+    engine.send("new");  // would wait for a running search
+    engine.send("ping 2");
+    ASSERT_TRUE(engine.wait_for("pong 2", 3000));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+}
+
 TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
     EngineProcess engine;
     engine.send("analyze");

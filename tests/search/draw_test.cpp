@@ -43,7 +43,12 @@ TEST_F(DrawTest, Material) {
         int insufficient;
         int search_draw;
     } cases[] = {
-        {"4k3/8/8/8/8/2n5/8/2B1K3 w - - 0 1", 1, 1},   // bishop against knight
+        {"4k3/8/8/8/8/2n5/8/2B1K3 w - - 0 1", 0, 1},   // bishop against knight: mates exist
+        {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", 1, 1},     // a lone bishop
+        {"4k3/8/8/8/8/2n5/8/4K3 w - - 0 1", 1, 1},     // a lone knight
+        {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", 1, 1},    // bishops on squares of one colour
+        {"3kb3/8/8/8/8/8/8/2B1K3 w - - 0 1", 0, 1},    // bishops on both colours
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 1, 0},    // two bishops of one colour: no mate
         {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", 0, 0},    // two knights: 800
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},      // rook: 600 is not below 600
         {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 0, 0},    // two bishops
@@ -65,7 +70,8 @@ TEST_F(DrawTest, ResultAfterMove) {
     } cases[] = {
         {"6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", "Rd8", RESULT_CHECKMATE},
         {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "Qc7", RESULT_STALEMATE},
-        {"4k3/8/8/8/8/2n5/3p4/2B1K3 w - - 0 1", "Kxd2", RESULT_NO_MATERIAL},
+        {"4k3/8/8/8/8/8/3p4/2B1K3 w - - 0 1", "Kxd2", RESULT_NO_MATERIAL},
+        {"4k3/8/8/8/8/2n5/3p4/2B1K3 w - - 0 1", "Kxd2", RESULT_NONE},
         {START_FEN, "e4", RESULT_NONE},
     };
     for (const auto& c : cases) {

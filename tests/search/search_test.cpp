@@ -77,7 +77,7 @@ TEST_F(SearchTest, RootPositionsThatAreAlreadyOver) {
     } cases[] = {
         {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", RESULT_CHECKMATE},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", RESULT_STALEMATE},
-        {"4k3/8/8/8/8/2n5/8/2B1K3 w - - 0 1", RESULT_NO_MATERIAL},
+        {"4k3/8/8/8/8/2n5/8/4K3 w - - 0 1", RESULT_NO_MATERIAL},
     };
     for (const auto& c : cases) {
         setup(c.fen);

@@ -52,16 +52,8 @@ int32_t quiesce(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int3
     pv.count = 0;
     if (ply > max_ply) max_ply = ply;
 
-    // 2. The clock, once every 50,001 nodes of either kind.
-    if (game.pondering.load(std::memory_order_relaxed) == 0 && stats.nodes_since_check > 50000) {
-        stats.nodes_since_check = 0;
-        const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
-        if (read_clock() - stats.start_time >= limit) {
-            game.stop_search = 1;
-            return 0;
-        }
-    }
-    ++stats.nodes_since_check;
+    // 2. The clock, on the same count as the node search.
+    if (out_of_time(stats)) return 0;
 
     // 3. A lower bound from the depth-preferred table can cut at once.
     ++stats.hash_probes;

@@ -98,15 +98,7 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
     ++stats.nodes;
 
     // 3. The clock, once every 50,001 nodes of either kind.
-    if (game.pondering.load(std::memory_order_relaxed) == 0 && stats.nodes_since_check > 50000) {
-        stats.nodes_since_check = 0;
-        const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
-        if (read_clock() - stats.start_time >= limit) {
-            game.stop_search = 1;
-            return 0;
-        }
-    }
-    ++stats.nodes_since_check;
+    if (out_of_time(stats)) return 0;
 
     // 4. Repetition, fifty moves, bare minor pieces.
     if (is_search_draw(p)) return 0;

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "engine/game_state.h"
+#include "engine/timeman.h"
 #include "moves/notation.h"
 #include "search/stats.h"
 
@@ -34,6 +36,23 @@ struct QuiescePicker {
 };
 
 MoveEntry* next_quiesce_move(Position& position, int ply, QuiescePicker& picker);
+
+// The clock check of both searches: once more than 50,000 nodes of either kind
+// have passed since the last check (and not while pondering), the elapsed time
+// is compared with the limit in force (the hard one after a fail-low at the
+// root). Sets stop_search and returns true when the time is up.
+inline bool out_of_time(SearchStats& stats) {
+    if (game.pondering.load(std::memory_order_relaxed) == 0 && stats.nodes_since_check > 50000) {
+        stats.nodes_since_check = 0;
+        const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
+        if (read_clock() - stats.start_time >= limit) {
+            game.stop_search = 1;
+            return true;
+        }
+    }
+    ++stats.nodes_since_check;
+    return false;
+}
 
 // The null move: side to move and en-passant square change; no history record.
 int make_null_move(Position& position);

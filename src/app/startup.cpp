@@ -70,14 +70,31 @@ int corvane_main(int argc, char** argv) {
     command_loop();
 }
 
+namespace {
+
+// Offers a token to the protocol handler, then (outside xboard mode) to the
+// console handler, and reports it when neither takes it.
+void dispatch_command(const char* token) {
+    if (handle_protocol_command(token)) return;
+    if (game.xboard_mode.load() == 0 && handle_console_command(token)) return;
+    EngineLogf(0, "Error (unknown command): %s\n", token);
+}
+
+}  // namespace
+
 void command_loop() {
     char token[TOKEN_SIZE];
     for (;;) {
         if (!read_token(token)) quit_engine();  // the interface closed the pipe
-        if (handle_protocol_command(token)) continue;
-        if (game.xboard_mode.load() == 0 && handle_console_command(token)) continue;
-        EngineLogf(0, "Error (unknown command): %s\n", token);
+        dispatch_command(token);
     }
+}
+
+void run_commands(FILE* stream) {
+    set_command_input(stream);
+    char token[TOKEN_SIZE];
+    while (read_token(token)) dispatch_command(token);
+    set_command_input(nullptr);
 }
 
 void cleanup() {
@@ -90,8 +107,11 @@ void cleanup() {
         game.stop_search = 1;
         search_idle = game.position_lock.try_acquire_for(std::chrono::milliseconds(10));
     }
+    // The chess-server relay never stops and may write to the log at any time,
+    // so with it running the log is only flushed; the process end closes it.
+    const bool log_writers_idle = search_idle && game.ics_mode.load() == 0;
     if (log_file != nullptr) {
-        if (search_idle) {
+        if (log_writers_idle) {
             std::fclose(log_file);
             log_file = nullptr;
         } else {

@@ -1,6 +1,8 @@
 // The program's entry, start-up sequence, command loop and shutdown.
 #pragma once
 
+#include <cstdio>
+
 // The program entry: greeting, start-up, command-line options (a batch mode
 // runs and the process ends with status 0), table allocation, command loop.
 int corvane_main(int argc, char** argv);
@@ -19,8 +21,16 @@ void init_engine_tables();
 // engine down as "quit" does.
 [[noreturn]] void command_loop();
 
+// Runs the command tokens of the stream, as the command loop does, up to its end
+// and returns (the loop itself shuts down there). "quit" and a bad "protover"
+// still end the process. Afterwards the command input is standard input again.
+// For tests and fuzzers that drive many command streams in one process.
+void run_commands(FILE* stream);
+
 // Shutdown: "cleaning up..." on standard output, the log closed, the
-// transposition tables freed (after any running search has been stopped).
+// transposition tables freed (after any running search has been stopped). While
+// the chess-server relay runs the log is only flushed: that thread may still
+// write to it.
 void cleanup();
 
 // "quit": "bye...", cleanup, exit status 0.

@@ -167,6 +167,14 @@ void run_test_suite(const char* path) {
 }
 
 int GetMoves(const char* text, Move* list) {
+    bool unreadable = false;
+    const int count = read_best_moves(text, list, unreadable);
+    if (unreadable) best_move_unreadable();
+    return count;
+}
+
+int read_best_moves(const char* text, Move* list, bool& unreadable) {
+    unreadable = false;
     const char* place = find_best_move_operation(text);
     if (place == nullptr) {
         EngineLog(1, "no best-move operation (bm) on this line\n");
@@ -193,7 +201,10 @@ int GetMoves(const char* text, Move* list) {
         EngineLog(1, move_text.c_str());
         EngineLog(1, "\n");
         const Move move = parse_move(move_text.c_str(), game.game_position).move;
-        if (move == 0) best_move_unreadable();
+        if (move == 0) {
+            unreadable = true;
+            return 0;
+        }
         list[count++] = move;
         if (count == MAX_BEST_MOVES || last) return count;
         place = after;

@@ -26,3 +26,8 @@ void run_test_suite(const char* path);
 // before stay in the list) or when the text has no "bm" operation. A move that
 // does not parse ends the process with exit status 1.
 int GetMoves(const char* text, Move* list);
+
+// GetMoves without the fatal end: a move that does not parse stops the reading
+// with 0 and sets `unreadable` (the moves before it stay in the list). Tests and
+// fuzzers read arbitrary lines through it.
+int read_best_moves(const char* text, Move* list, bool& unreadable);

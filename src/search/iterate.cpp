@@ -213,8 +213,10 @@ int iterative_deepening(Position& position, int timed) {
     // 9.
     EngineLogf(1, "game stage at root = %d\n", position.game_stage);
 
-    // 10. Iterations.
-    const int32_t max_depth = game.max_depth.load();
+    // 10. Iterations. Nothing lies beyond the last ply of the per-ply arrays, so
+    //     a deeper "sd" stops there (and the depth in twentieths of a ply stays
+    //     far from overflowing in an analysis that never ends).
+    const int32_t max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
     for (int k = 1; k <= max_depth; ++k) {
         int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         if (k > 1) {

@@ -1,9 +1,11 @@
 # One-step set-up: `make run` builds and starts the engine, `make test` builds and
-# runs every test, plain and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# runs every test, plain and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and the threaded tests under ThreadSanitizer. `make fuzz` runs the libFuzzer
+# targets of fuzz/ for FUZZ_SECONDS each (clang).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan run test test-plain test-asan perft-deep bench bench-perft bench-search pgo clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search pgo clean
 
 all: build
 
@@ -15,16 +17,39 @@ build-asan:
 	@test -f build-asan/CMakeCache.txt || cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 
+build-tsan:
+	@test -f build-tsan/CMakeCache.txt || cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target corvane corvane_tests
+
 run: build
 	./build/corvane
 
-test: test-plain test-asan
+test: test-plain test-asan test-tsan
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS) -LE deep
 
 test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE deep
+
+# The tests in which the search thread runs beside the command loop: the real
+# program driven through its pipes (searches, pondering, analysis, stop commands,
+# shutdown during a search, the relay thread). A reported race fails the test: the
+# program then ends at once with a status other than 0.
+TSAN_TESTS := SearchThread|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown
+test-tsan: build-tsan
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# libFuzzer targets (fuzz/), each run for FUZZ_SECONDS from its seed corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := settspos parse_move book_builder book_file epd test_suite commands
+CLANGXX ?= $(shell command -v clang++ || command -v clang++-14)
+build-fuzz:
+	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_LTO=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: build-fuzz
+	fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 perft-deep: build
 	cd build && ctest --output-on-failure -L deep
@@ -51,4 +76,4 @@ pgo:
 	./build-pgo/corvane bench
 
 clean:
-	rm -rf build build-asan build-pgo build-pgo-gen build-pgo-data
+	rm -rf build build-asan build-tsan build-fuzz build-pgo build-pgo-gen build-pgo-data

@@ -103,6 +103,7 @@ void cleanup() {
     // and wait (boundedly) until the search thread is idle. The stop request is
     // repeated, since a ponder search starting just now clears it.
     bool search_idle = false;
+    game.position_wanted = 1;
     for (int attempt = 0; attempt < 500 && !search_idle; ++attempt) {
         game.stop_search = 1;
         search_idle = game.position_lock.try_acquire_for(std::chrono::milliseconds(10));

@@ -25,14 +25,18 @@ bool is(const char* token, const char* command) { return std::strcmp(token, comm
 // running search owns. They wait for a search on the clock to finish; a ponder
 // search or an analysis has no clock, so they refuse to wait for one.
 bool take_position(const char* command) {
+    game.position_wanted = 1;
     for (;;) {
-        if (game.position_lock.try_acquire()) return true;
+        if (game.position_lock.try_acquire()) break;
         if (game.pondering.load()) {
+            game.position_wanted = 0;
             EngineLogf(0, "Error (search in progress, send \"exit\" or \"?\" first): %s\n", command);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    game.position_wanted = 0;
+    return true;
 }
 
 void release_position() { game.position_lock.release(); }

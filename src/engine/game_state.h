@@ -38,6 +38,10 @@ struct GameState {
     std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low
     std::atomic<int64_t> last_command_time{0};   // read_clock() at the latest command token
     std::atomic<Move> ponder_move{0};            // the reply the engine expects
+    // The main thread waits for position_lock ("new", "setboard", "undo", a
+    // console command, shutdown): the search thread lets it in before it starts
+    // another queued cycle, so the wait lasts one cycle, not all of them.
+    std::atomic<int32_t> position_wanted{0};
     FILE* book_file = nullptr;                   // "book.dat", opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
     std::counting_semaphore<> position_lock{1};

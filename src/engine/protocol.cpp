@@ -33,8 +33,10 @@ const char* read_word(char* buffer) {
 // position. A ponder search or an analysis only ends when asked to, so it is
 // stopped; a search on the clock is left to finish and report its move.
 void take_position_lock() {
+    game.position_wanted = 1;
     while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10)))
         if (game.pondering.load()) game.stop_search = 1;
+    game.position_wanted = 0;
 }
 
 void release_position_lock() { game.position_lock.release(); }

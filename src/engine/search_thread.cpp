@@ -1,6 +1,7 @@
 #include "engine/search_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "app/log.h"
@@ -54,6 +55,8 @@ void search_thread_main() {
             game.pondering = 1;
         else if (game.force_mode.load())
             continue;
+        // A command waiting for the position goes before the cycles still queued.
+        while (game.position_wanted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         game.position_lock.acquire();
         game.output_lock.acquire();  // "usermove" may be changing the game right now
         copy_game_for_search();

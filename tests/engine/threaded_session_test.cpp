@@ -1,0 +1,110 @@
+// Random sessions through the real program: searches, ponder searches and
+// analyses started and stopped in every order by a seeded stream of protocol
+// and console commands. However the threads meet, every "ping" is answered in
+// time and "quit" ends the program with status 0 (under ThreadSanitizer a race
+// ends it with another status).
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace {
+
+const char* const positions[] = {
+    "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "setboard 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1",  // mate in one
+    "setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",      // stalemate
+    "setboard 8/8/8/8/8/8/4k3/4K3 w - - 0 1",       // bare kings
+    "setboard 4k3/8/8/8/8/8/4P3/4K3 x - - 0 1",     // refused
+};
+
+// Moves that are legal in some of the positions above and illegal in others.
+const char* const moves[] = {"e2e4", "e7e5", "Nf3", "Nc6", "d5e6", "Rd8", "Kf1", "O-O", "e1g1", "a7a8q", "xx"};
+
+std::string random_command(std::mt19937& random) {
+    const int pick = static_cast<int>(random() % 100);
+    if (pick < 18) return std::string("usermove ") + moves[random() % std::size(moves)];
+    if (pick < 28) return "go";
+    if (pick < 34) return "analyze";
+    if (pick < 40) return "exit";
+    if (pick < 46) return "?";
+    if (pick < 51) return "force";
+    if (pick < 56) return "new";
+    if (pick < 61) return positions[random() % std::size(positions)];
+    if (pick < 66) return "undo";
+    if (pick < 70) return random() % 2 ? "hard" : "easy";
+    if (pick < 74) return "sd " + std::to_string(1 + random() % 5);
+    if (pick < 78) return random() % 2 ? "st 1" : "level 0 0 0";
+    if (pick < 81) return "time " + std::to_string(random() % 1000);
+    if (pick < 84) return "result 1-0 {by the test}";
+    if (pick < 87) return "bk";
+    if (pick < 93) return random() % 2 ? "db" : "book";  // console commands wait for a search on the clock
+    if (pick < 96) return "eval";
+    return "reps";
+}
+
+std::string last_lines(const std::vector<std::string>& lines, size_t n) {
+    std::string text;
+    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+}
+
+size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
+    std::vector<std::string> seen;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        EngineProcess engine;
+        engine.send("st 1");
+        int ping = 0;
+        for (int command = 0; command < 120; ++command) {
+            engine.send(random_command(random));
+            if (command % 8 == 7) {
+                engine.send("ping " + std::to_string(++ping));
+                // A waiting "new", "setboard", "undo" or console command holds the
+                // ping back at most until a one-second search has ended.
+                ASSERT_TRUE(engine.wait_for("pong " + std::to_string(ping), 20000, &seen))
+                    << "after command " << command << "; the last lines:\n" << last_lines(seen, 40);
+            }
+        }
+        engine.send("quit");
+        const std::vector<std::string> rest = engine.read_all(20000);
+        seen.insert(seen.end(), rest.begin(), rest.end());
+        EXPECT_EQ(engine.wait_exit(20000), 0);
+    }
+    // The sessions did play moves, ponder or analyse, and stop searches.
+    EXPECT_GT(count_prefix(seen, "move "), 0u);
+    EXPECT_GT(count_prefix(seen, "=== ANALYZING "), 0u);
+    EXPECT_GT(count_prefix(seen, "time left="), count_prefix(seen, "move "));
+}
+
+// Search requests queue up ("go" five times: five moves). "new" waits for the
+// search that runs, not for the whole queue: the engine lets the waiting
+// command in before it starts the next queued search.
+TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
+    EngineProcess engine;
+    engine.send("st 1");
+    for (int n = 0; n < 5; ++n) engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for(" 1. ", 20000, &seen));  // the first search runs
+    engine.send("new");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
+    EXPECT_EQ(count_prefix(seen, "move "), 1u) << last_lines(seen, 40);
+    engine.send("quit");
+    engine.read_all(20000);
+    EXPECT_EQ(engine.wait_exit(20000), 0);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@ bool ends_the_run(const std::string& contents) {
         end = end == std::string::npos ? contents.size() : end + 1;
         std::string line = contents.substr(start, end - start);
         start = end;
+        if (line.size() > MAX_SUITE_LINE) continue;  // skipped by the runner
         bool blank = true;
         for (char c : line) blank = blank && is_blank(c);
         if (blank) continue;

@@ -31,12 +31,18 @@ const char* skip_blanks(const char* text) {
     return text;
 }
 
-// One whole line with its line end, whatever its length; a last line without a
-// line end counts too. False at the end of the file.
-bool read_suite_line(FILE* file, std::string& line) {
+// One whole line with its line end; a last line without a line end counts too.
+// Of a line longer than MAX_SUITE_LINE only the start is kept and too_long is
+// set, so that a file without line ends cannot fill the memory. False at the
+// end of the file.
+bool read_suite_line(FILE* file, std::string& line, bool& too_long) {
     line.clear();
+    too_long = false;
     for (int c = std::getc(file); c != EOF; c = std::getc(file)) {
-        line.push_back(static_cast<char>(c));
+        if (line.size() < MAX_SUITE_LINE)
+            line.push_back(static_cast<char>(c));
+        else
+            too_long = true;
         if (c == '\n') return true;
     }
     return !line.empty();
@@ -158,7 +164,12 @@ void run_test_suite(const char* path) {
     }
     SuiteScore score;
     std::string line;
-    while (read_suite_line(file, line)) {
+    bool too_long = false;
+    while (read_suite_line(file, line, too_long)) {
+        if (too_long) {
+            EngineLogf(1, "\na line of more than %zu characters is no suite line; skipped.\n", MAX_SUITE_LINE);
+            continue;
+        }
         if (is_blank_line(line)) continue;
         run_line(line, score);
     }

@@ -3,14 +3,21 @@
 //
 // A line is the four FEN fields followed by EPD operations ("opcode operands;"),
 // of which only the best-move operation "bm" is read, wherever it stands. Lines
-// may be of any length; blank lines are passed over; a line whose position is
-// refused, or which lists no best move, is reported and not counted.
+// of up to MAX_SUITE_LINE characters are read whole; a longer one is reported
+// and skipped. Blank lines are passed over; a line whose position is refused, or
+// which lists no best move, is reported and not counted.
 #pragma once
+
+#include <cstddef>
 
 #include "moves/move.h"
 
 // Most best moves kept for one line.
 constexpr int MAX_BEST_MOVES = 5;
+
+// The longest suite line read, line end included: a position with any sensible
+// list of operations fits many times over.
+constexpr size_t MAX_SUITE_LINE = 65536;
 
 // Allocates the transposition tables, turns the book off and runs every line of
 // the file: position banner and board, a search of fixed_move_time (1000 ms when

@@ -76,9 +76,14 @@ void search_thread_main() {
 
             // 8. A ponder search, an analysis or a search after the game ended
             //    reports nothing. Tested under output_lock, as "usermove" decides
-            //    a ponder hit under it.
+            //    a ponder hit under it. Nor does a search whose game has moved on
+            //    since it was copied (a move played during the engine's own
+            //    search): its move belongs to another position. After a ponder
+            //    hit the game is the ponder search's position again.
             game.output_lock.acquire();
-            if (game.pondering.load() || game.game_over.load()) {
+            const bool game_moved_on = game.game_position.ply_count != search_position.ply_count ||
+                                       game.game_position.hash_key != search_position.hash_key;
+            if (game.pondering.load() || game.game_over.load() || game_moved_on) {
                 game.pondering = 0;
                 release_both();
                 break;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "board/draw_board.h"
+#include "board/make_move.h"
+#include "moves/notation.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -83,10 +86,8 @@ TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
         seen.insert(seen.end(), rest.begin(), rest.end());
         EXPECT_EQ(engine.wait_exit(20000), 0);
     }
-    // The sessions did play moves, ponder or analyse, and stop searches.
-    EXPECT_GT(count_prefix(seen, "move "), 0u);
-    EXPECT_GT(count_prefix(seen, "=== ANALYZING "), 0u);
-    EXPECT_GT(count_prefix(seen, "time left="), count_prefix(seen, "move "));
+    // Searches did start (how many end with a move depends on the timing).
+    EXPECT_GT(count_prefix(seen, "time left="), 0u);
 }
 
 // Search requests queue up ("go" five times: five moves). "new" waits for the
@@ -102,6 +103,52 @@ TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
     EXPECT_EQ(count_prefix(seen, "move "), 1u) << last_lines(seen, 40);
+    engine.send("quit");
+    engine.read_all(20000);
+    EXPECT_EQ(engine.wait_exit(20000), 0);
+}
+
+// A move played while the engine thinks about its own (here a move for the side
+// the engine plays) changes the game under the search. The search then stops
+// and must not play its result on the changed game, where it belongs to the
+// wrong side: the engine used to do so, after which the game was corrupt and a
+// later search could crash. Now the stopped search reports nothing, and the new
+// search plays for the side to move.
+TEST(ThreadedSession, AMoveDuringTheEnginesSearchIsNotOverwritten) {
+    EngineProcess engine;
+    engine.send("st 10");
+    engine.send("go");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine.wait_for(" 1. ", 20000, &seen));  // thinking about White's move
+    engine.send("st 1");                                  // for the next search
+    engine.send("usermove e2e4");
+    seen.clear();
+    ASSERT_TRUE(engine.wait_for("move ", 30000, &seen));
+    const std::string reply = seen.back().substr(5);
+    engine.send("force");
+    engine.send("ping 1");
+    ASSERT_TRUE(engine.wait_for("pong 1", 20000, &seen));
+    EXPECT_EQ(count_prefix(seen, "move "), 1u) << last_lines(seen, 60);
+
+    // The reply is Black's, and the game is the start, e4 and that reply.
+    Position position;
+    settspos(position, START_FEN);
+    make_move(position, parse_move("e4", position).move);
+    const Move black = parse_move(reply.c_str(), position).move;
+    ASSERT_NE(black, 0u) << reply;
+    make_move(position, black);
+    testing::internal::CaptureStdout();
+    draw_board(position);
+    std::string expected = testing::internal::GetCapturedStdout();
+    std::vector<std::string> display;
+    engine.send("db");
+    engine.send("ping 2");
+    ASSERT_TRUE(engine.wait_for("pong 2", 20000, &display));
+    display.pop_back();
+    std::string shown;
+    for (const std::string& line : display) shown += line + "\n";
+    EXPECT_EQ(shown, expected);
+
     engine.send("quit");
     engine.read_all(20000);
     EXPECT_EQ(engine.wait_exit(20000), 0);

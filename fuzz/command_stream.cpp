@@ -1,0 +1,94 @@
+#include "command_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/startup.h"
+#include "book/book_builder.h"
+#include "engine/game_state.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void capture_engine_output() {
+    if (std::freopen("stdout.txt", "w+", stdout) == nullptr) std::abort();
+}
+
+void clear_engine_output() {
+    std::fflush(stdout);
+    if (ftruncate(fileno(stdout), 0) != 0) std::abort();
+    std::rewind(stdout);
+}
+
+long output_end() {
+    std::fflush(stdout);
+    return std::ftell(stdout);
+}
+
+std::string output_since(long from) {
+    const long end = output_end();
+    std::string text(static_cast<size_t>(std::max(0L, end - from)), '\0');
+    if (!text.empty() && pread(fileno(stdout), text.data(), text.size(), from) != static_cast<ssize_t>(text.size()))
+        text.clear();
+    return text;
+}
+
+std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    replace_all(text, "quit", "qu_t");
+    replace_all(text, "protover", "protover 2 ");
+    replace_all(text, "perft", "perft 2 ");
+    if (short_searches) {
+        replace_all(text, "st", "st 0 ");
+        replace_all(text, "time", "time 50 ");
+        replace_all(text, "level", "level 0 0 0 ");
+    }
+    return text;
+}
+
+void install_small_book() {
+    FILE* pgn = std::fopen("book.pgn", "w");
+    fuzz_check(pgn != nullptr, "the book's PGN file can be written");
+    for (int game_number = 0; game_number < 12; ++game_number)
+        std::fputs("[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *\n\n", pgn);
+    std::fclose(pgn);
+    build_book("book.pgn", 10000);
+}
+
+void run_stream(const std::string& text) {
+    FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    fuzz_check(stream != nullptr, "fmemopen");
+    run_commands(stream);
+    std::fclose(stream);
+}
+
+void reset_game() {
+    settspos(game.game_position, START_FEN);
+    game.xboard_mode = 0;
+    game.ponder_enabled = 0;
+    game.force_mode = 0;
+    game.pondering = 0;
+    game.analyzing = 0;
+    game.game_over = 0;
+    game.stop_search = 0;
+    game.opponent_is_computer = 0;
+    game.max_depth = DEFAULT_MAX_DEPTH;
+    game.sd_depth = 0;
+    game.book_enabled = 1;
+    game.level_increment = 0;
+    game.fixed_move_time = 0;
+    game.engine_time_left = 0;
+    game.ponder_move = 0;
+    while (game.go_signal.try_acquire()) {
+    }
+}

@@ -1,0 +1,72 @@
+// The command loop on arbitrary token streams with the search thread running:
+// searches, ponder searches and analyses start and stop as the stream says,
+// while the main thread goes on reading. Every clock command is pinned to tiny
+// limits, so that no search on the clock runs long; an analysis or a ponder
+// search runs until the stream stops it, and at the end of the stream the
+// target stops whatever runs. Then the game must be consistent and "ping 1"
+// answered. The interleaving of the two threads differs from run to run, so a
+// finding may need a few runs to repeat.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "command_stream.h"
+#include "engine/game_state.h"
+#include "engine/search_thread.h"
+#include "fuzz_support.h"
+#include "search/tt.h"
+
+namespace {
+
+// Stops every search, drops the queued requests and takes position_lock; the
+// search thread is then idle until release_engine.
+void quiesce_engine() {
+    game.analyzing = 0;
+    game.force_mode = 1;
+    while (game.go_signal.try_acquire()) {
+    }
+    game.position_wanted = 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        game.stop_search = 1;
+        if (game.position_lock.try_acquire_for(std::chrono::milliseconds(5))) break;
+        fuzz_check(std::chrono::steady_clock::now() < deadline, "the search thread stops within 20 seconds");
+    }
+    game.position_wanted = 0;
+    while (game.go_signal.try_acquire()) {
+    }
+}
+
+void release_engine() { game.position_lock.release(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_init(false);
+    capture_engine_output();
+    game.hash_size = 1 << 20;
+    allocate_trans_table();
+    install_small_book();
+    start_search_thread();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    quiesce_engine();
+    clear_engine_output();
+    reset_game();
+    release_engine();
+
+    run_stream(rewrite_stream(data, size, true));
+
+    quiesce_engine();
+    fuzz_check(position_is_consistent(game.game_position), "the game is consistent after the stream");
+    fuzz_check(game.game_position.ply_count >= 0 && game.game_position.ply_count <= MAX_GAME_PLIES,
+               "the game's history stays in bounds");
+    release_engine();
+
+    const long before_ping = output_end();
+    run_stream("ping 1\n");
+    fuzz_check(output_since(before_ping).find("pong 1\n") != std::string::npos, "\"ping 1\" is answered");
+    return 0;
+}

@@ -36,10 +36,12 @@ long output_end() {
 }
 
 std::string output_since(long from) {
+    // With the search thread printing too, part of what ftell counts may still
+    // sit in the stream's buffer: keep what the file holds.
     const long end = output_end();
     std::string text(static_cast<size_t>(std::max(0L, end - from)), '\0');
-    if (!text.empty() && pread(fileno(stdout), text.data(), text.size(), from) != static_cast<ssize_t>(text.size()))
-        text.clear();
+    const ssize_t read = text.empty() ? 0 : pread(fileno(stdout), text.data(), text.size(), from);
+    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
     return text;
 }
 

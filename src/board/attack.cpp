@@ -17,12 +17,12 @@ int attacked_by_pawn(const Position& p, int square, int side) {
 // would: the rotated attack sets stop at the first occupied square.
 int attacked_diagonally(const Position& p, int square, int side) {
     const Bitboard sliders = side == WHITE ? p.white_bishops | p.white_queens : p.black_bishops | p.black_queens;
-    return sliders && (bishop_attacks(p, square) & sliders) != 0;
+    return (sliders & bishop_reach[square]) && (bishop_attacks(p, square) & sliders) != 0;
 }
 
 int attacked_orthogonally(const Position& p, int square, int side) {
     const Bitboard sliders = side == WHITE ? p.white_rooks | p.white_queens : p.black_rooks | p.black_queens;
-    return sliders && (rook_attacks(p, square) & sliders) != 0;
+    return (sliders & rook_reach[square]) && (rook_attacks(p, square) & sliders) != 0;
 }
 
 int is_attacked(const Position& p, int square, int side) {

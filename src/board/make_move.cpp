@@ -130,8 +130,9 @@ void make_move(Position& p, Move move) {
     const int from = move_from(move), to = move_to(move);
     const int code = p.board[from];
     const int captured = p.board[to];
+    const Bitboard from_to = square_mask[from] | square_mask[to];
 
-    // What Unmake cannot recompute.
+    // What Unmake cannot recompute, and the sets it restores wholesale.
     UndoRecord& record = p.history[p.ply_count++];
     record.hash_key = p.hash_key;
     record.captured = captured;
@@ -139,6 +140,12 @@ void make_move(Position& p, Move move) {
     record.fifty_count = p.fifty_count;
     record.castling = p.castling;
     record.move = move;
+    record.white_pieces = p.white_pieces;
+    record.black_pieces = p.black_pieces;
+    record.occupied = p.occupied;
+    record.occupied_r90 = p.occupied_r90;
+    record.occupied_a1h8 = p.occupied_a1h8;
+    record.occupied_a8h1 = p.occupied_a8h1;
 
     // The old state's side, castling and en-passant terms leave the key; the
     // new side's enters.
@@ -170,33 +177,31 @@ void make_move(Position& p, Move move) {
     // The piece leaves its square and lands on the target.
     p.board[from] = 0;
     p.board[to] = code;
-    side_pieces(p, code) ^= square_mask[from] | square_mask[to];
+    side_pieces(p, code) ^= from_to;
     clear_occupied(p, from);
     set_occupied(p, to);
     key ^= piece_key(code, from);
 
-    switch (code) {
-        case 1:
-        case -1: {
-            p.fifty_count = 0;
-            const bool white = code > 0;
-            if (to == (white ? from - 16 : from + 16)) p.ep_square = white ? from - 8 : from + 8;
-            if (white ? to < 8 : to > 55) {
-                const int promoted = white ? move_promotion(move) : -move_promotion(move);
-                p.board[to] = promoted;
-                pieces_of(p, code) ^= square_mask[from];
-                pieces_of(p, promoted) |= square_mask[to];
-                side_material(p, promoted) += material_of(promoted);
-                key ^= piece_key(promoted, to);
-            } else {
-                pieces_of(p, code) ^= square_mask[from] | square_mask[to];
-                key ^= piece_key(code, to);
-            }
-            break;
-        }
-        case 6:
-            p.white_king_square = to;
+    const int type = code > 0 ? code : -code;
+    if (type == PAWN) {
+        p.fifty_count = 0;
+        const bool white = code > 0;
+        if (to == (white ? from - 16 : from + 16)) p.ep_square = white ? from - 8 : from + 8;
+        if (white ? to < 8 : to > 55) {
+            const int promoted = white ? move_promotion(move) : -move_promotion(move);
+            p.board[to] = promoted;
+            pieces_of(p, code) ^= square_mask[from];
+            pieces_of(p, promoted) |= square_mask[to];
+            side_material(p, promoted) += material_of(promoted);
+            key ^= piece_key(promoted, to);
+        } else {
+            pieces_of(p, code) ^= from_to;
             key ^= piece_key(code, to);
+        }
+    } else if (type == KING) {
+        key ^= piece_key(code, to);
+        if (code > 0) {
+            p.white_king_square = to;
             if (from == E1 && (to == G1 || to == C1)) {
                 const int rook_from = to == G1 ? H1 : A1, rook_to = to == G1 ? F1 : D1;
                 shift_rook(p, 4, rook_from, rook_to);
@@ -204,10 +209,8 @@ void make_move(Position& p, Move move) {
                 p.white_castled = 1;
                 p.fifty_count = 0;
             }
-            break;
-        case -6:
+        } else {
             p.black_king_square = to;
-            key ^= piece_key(code, to);
             if (from == E8 && (to == G8 || to == C8)) {
                 const int rook_from = to == G8 ? H8 : A8, rook_to = to == G8 ? F8 : D8;
                 shift_rook(p, -4, rook_from, rook_to);
@@ -215,11 +218,10 @@ void make_move(Position& p, Move move) {
                 p.black_castled = 1;
                 p.fifty_count = 0;
             }
-            break;
-        default:  // knights, bishops, rooks, queens
-            pieces_of(p, code) ^= square_mask[from] | square_mask[to];
-            key ^= piece_key(code, to);
-            break;
+        }
+    } else {  // knights, bishops, rooks, queens
+        pieces_of(p, code) ^= from_to;
+        key ^= piece_key(code, to);
     }
 
     // The new state's castling and en-passant terms.
@@ -245,11 +247,15 @@ void Unmake(Position& p) {
     p.ep_square = record.ep_square;
     p.castling = record.castling;
     p.fifty_count = record.fifty_count;
+    p.white_pieces = record.white_pieces;
+    p.black_pieces = record.black_pieces;
+    p.occupied = record.occupied;
+    p.occupied_r90 = record.occupied_r90;
+    p.occupied_a1h8 = record.occupied_a1h8;
+    p.occupied_a8h1 = record.occupied_a8h1;
 
     // The piece goes back to its from-square.
     p.board[from] = code;
-    side_pieces(p, code) ^= square_mask[from] | square_mask[to];
-    set_occupied(p, from);
     if (type == KING) {
         if (white)
             p.white_king_square = from;
@@ -270,17 +276,13 @@ void Unmake(Position& p) {
         if (is_en_passant(move)) {
             // The target square empties; the taken pawn returns behind it.
             p.board[to] = 0;
-            clear_occupied(p, to);
             const int pawn_square = white ? to + 8 : to - 8;
             const int pawn = -code;
             p.board[pawn_square] = pawn;
             pieces_of(p, pawn) |= square_mask[pawn_square];
-            side_pieces(p, pawn) |= square_mask[pawn_square];
-            set_occupied(p, pawn_square);
         } else {
             p.board[to] = captured;
             pieces_of(p, captured) |= square_mask[to];
-            side_pieces(p, captured) |= square_mask[to];
             side_material(p, captured) += material_of(captured);
         }
         p.game_stage = compute_game_stage(p);
@@ -288,14 +290,19 @@ void Unmake(Position& p) {
     }
 
     p.board[to] = 0;
-    clear_occupied(p, to);
     if (is_castling(move)) {
+        // The rook's squares and bitboard; the sets came back from the record.
+        const int rook = white ? 4 : -4;
+        int rook_home, rook_shifted;
         switch (to) {
-            case G8: shift_rook(p, -4, F8, H8); p.black_castled = 0; break;
-            case C8: shift_rook(p, -4, D8, A8); p.black_castled = 0; break;
-            case G1: shift_rook(p, 4, F1, H1); p.white_castled = 0; break;
-            case C1: shift_rook(p, 4, D1, A1); p.white_castled = 0; break;
+            case G8: rook_home = H8; rook_shifted = F8; p.black_castled = 0; break;
+            case C8: rook_home = A8; rook_shifted = D8; p.black_castled = 0; break;
+            case G1: rook_home = H1; rook_shifted = F1; p.white_castled = 0; break;
+            case C1: rook_home = A1; rook_shifted = D1; p.white_castled = 0; break;
             default: unmake_fatal("*** ERROR: castle in Unmake( )\n");
         }
+        p.board[rook_shifted] = 0;
+        p.board[rook_home] = rook;
+        pieces_of(p, rook) ^= square_mask[rook_home] | square_mask[rook_shifted];
     }
 }

@@ -1,7 +1,8 @@
 // Making and unmaking moves, incrementally.
 //
 // make_move records what cannot be recomputed cheaply (old key, captured piece,
-// en-passant square, fifty-move count, castling rights, the move) in the
+// en-passant square, fifty-move count, castling rights, the move, and the side
+// and occupancy sets) in the
 // position's history at index ply_count and raises ply_count; Unmake takes the
 // last record back and restores the position exactly, except that after a
 // capture game_stage is recomputed for the restored position.
@@ -19,6 +20,10 @@ struct UndoRecord {
     int32_t fifty_count;
     int32_t castling;
     Move move;
+    // The side sets and the four occupancies before the move: restoring them is
+    // cheaper than undoing each square's bits again.
+    Bitboard white_pieces, black_pieces;
+    Bitboard occupied, occupied_r90, occupied_a1h8, occupied_a8h1;
 };
 
 // Plays a pseudo-legal move; never fails. The caller tests legality afterwards.

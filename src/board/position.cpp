@@ -207,11 +207,11 @@ void compute_material(Position& p) {
 }
 
 namespace {
-// Whether a set holds at least n squares, clearing one bit at a time.
+// Whether a set holds at least n squares: clear its lowest n - 1 squares and
+// see whether one is left (no branch per square).
 inline bool at_least(Bitboard set, int n) {
-    for (; n > 0; --n, set &= set - 1)
-        if (set == 0) return false;
-    return true;
+    for (int i = 1; i < n; ++i) set &= set - 1;
+    return set != 0;
 }
 }  // namespace
 

@@ -206,7 +206,7 @@ MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int cap
     return white ? white_pawn_moves(list, p, quiet, captures) : black_pawn_moves(list, p, quiet, captures);
 }
 
-MoveEntry* filter_legal_moves(Position& p, MoveEntry* first, MoveEntry* last) {
+[[gnu::flatten]] MoveEntry* filter_legal_moves(Position& p, MoveEntry* first, MoveEntry* last) {
     MoveEntry* cursor = first;
     while (cursor != last) {
         make_move(p, cursor->move);

@@ -81,12 +81,21 @@ TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
                     << "after command " << command << "; the last lines:\n" << last_lines(seen, 40);
             }
         }
+        // Whatever the stream left running, a new game still gets a move.
+        engine.send("new");
+        engine.send("sd 2");
+        engine.send("go");
+        const size_t moves_before = count_prefix(seen, "move ");
+        std::string line;
+        while (count_prefix(seen, "move ") == moves_before && engine.read_line(line, 20000)) seen.push_back(line);
+        ASSERT_GT(count_prefix(seen, "move "), moves_before) << "the last lines:\n" << last_lines(seen, 40);
         engine.send("quit");
         const std::vector<std::string> rest = engine.read_all(20000);
         seen.insert(seen.end(), rest.begin(), rest.end());
         EXPECT_EQ(engine.wait_exit(20000), 0);
     }
-    // Searches did start (how many end with a move depends on the timing).
+    // Searches ran on the clock set by "st" (how many of the stream's end with a
+    // move depends on the timing).
     EXPECT_GT(count_prefix(seen, "time left="), 0u);
 }
 

@@ -425,3 +425,27 @@ TEST(Evaluate, FlipFenHelper) {
 }
 
 }  // namespace
+
+// evaluate keeps recent pawn terms; a position with the same pawns but other
+// material (so another square scale), or the other pawns, must not get a stale one.
+TEST(Evaluate, RememberedPawnTermsFollowPawnsAndMaterial) {
+    const char* const fens[] = {
+        "r3k2r/pp6/4P3/8/8/8/5PPP/R3K2R w - - 0 1",  // square scale 5200 of 7600
+        "4k3/pp6/4P3/8/8/8/5PPP/4K3 w - - 0 1",      // the same pawns, full scale
+        "4k3/pp6/8/3P4/8/8/5PPP/4K3 w - - 0 1",      // one pawn elsewhere
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const char* fen : fens) {
+            const Position p = setup(fen);
+            const int32_t terms = evaluate_pawns(p) + evaluate_bishops(p) + evaluate_knights(p) +
+                                  evaluate_queens(p) + evaluate_rooks(p) + evaluate_king(p) +
+                                  (p.game_stage == 0 ? evaluate_development(p) : 0) +
+                                  (p.game_stage <= 1 ? king_shelter(p) * (p.white_material + p.black_material) /
+                                                           FULL_MATERIAL
+                                                     : 0);
+            const bool bare = (p.white_pawns | p.black_pawns) == 0;
+            EXPECT_EQ(evaluate(p), bare ? 0 : terms) << fen << " round " << round;
+        }
+    }
+}

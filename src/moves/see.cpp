@@ -8,6 +8,43 @@ inline bool diagonal(int direction) {
 
 inline int side_of(int code) { return code > 0 ? WHITE : BLACK; }
 
+// The direction from a toward b by table: the exchange asks it for every piece
+// it takes off a line.
+constexpr int direction_between(int a, int b) {
+    if (a == b) return SEE_NO_DIRECTION;
+    const int rows = b / 8 - a / 8, files = b % 8 - a % 8;
+    if (rows == 0) return files > 0 ? RIGHT : LEFT;
+    if (files == 0) return rows > 0 ? DOWN : UP;
+    if (rows == files) return rows > 0 ? DOWN_RIGHT : UP_LEFT;
+    if (rows == -files) return rows > 0 ? DOWN_LEFT : UP_RIGHT;
+    return SEE_NO_DIRECTION;
+}
+
+struct DirectionTable {
+    int8_t between[64][64];
+};
+constexpr DirectionTable make_direction_table() {
+    DirectionTable t{};
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) t.between[a][b] = static_cast<int8_t>(direction_between(a, b));
+    return t;
+}
+constexpr DirectionTable direction_table = make_direction_table();
+
+// The side's direct attackers of the square, given the square's slider attack
+// sets (shared by both sides).
+inline Bitboard attackers_with(const Position& p, int square, int side, Bitboard diagonal_attacks,
+                               Bitboard straight_attacks) {
+    const bool white = side == WHITE;
+    const Bitboard queens = white ? p.white_queens : p.black_queens;
+    const Bitboard diagonal = (white ? p.white_bishops : p.black_bishops) | queens;
+    const Bitboard straight = (white ? p.white_rooks : p.black_rooks) | queens;
+    Bitboard set = (white ? p.white_knights : p.black_knights) & knight_attacks[square];
+    set |= (white ? p.white_pawns & pawn_attacks_black[square] : p.black_pawns & pawn_attacks_white[square]);
+    set |= king_attacks[square] & square_mask[king_square(p, side)];
+    return set | (diagonal_attacks & diagonal) | (straight_attacks & straight);
+}
+
 }  // namespace
 
 Bitboard see_scan(const Position& p, int square, int side, int xray, int direction) {
@@ -35,27 +72,10 @@ Bitboard see_scan(const Position& p, int square, int side, int xray, int directi
 // a slider counts when it is the first piece on its line, a king or pawn when it
 // stands right next to the square on a line it attacks along.
 Bitboard see_attackers(const Position& p, int square, int side) {
-    const bool white = side == WHITE;
-    const Bitboard queens = white ? p.white_queens : p.black_queens;
-    const Bitboard diagonal = (white ? p.white_bishops : p.black_bishops) | queens;
-    const Bitboard straight = (white ? p.white_rooks : p.black_rooks) | queens;
-    Bitboard set = (white ? p.white_knights : p.black_knights) & knight_attacks[square];
-    set |= (white ? p.white_pawns & pawn_attacks_black[square] : p.black_pawns & pawn_attacks_white[square]);
-    set |= king_attacks[square] & square_mask[king_square(p, side)];
-    if (diagonal) set |= bishop_attacks(p, square) & diagonal;
-    if (straight) set |= rook_attacks(p, square) & straight;
-    return set;
+    return attackers_with(p, square, side, bishop_attacks(p, square), rook_attacks(p, square));
 }
 
-int see_direction(int a, int b) {
-    if (a == b) return SEE_NO_DIRECTION;
-    const int rows = b / 8 - a / 8, files = b % 8 - a % 8;
-    if (rows == 0) return files > 0 ? RIGHT : LEFT;
-    if (files == 0) return rows > 0 ? DOWN : UP;
-    if (rows == files) return rows > 0 ? DOWN_RIGHT : UP_LEFT;
-    if (rows == -files) return rows > 0 ? DOWN_LEFT : UP_RIGHT;
-    return SEE_NO_DIRECTION;
-}
+int see_direction(int a, int b) { return direction_table.between[a][b]; }
 
 Bitboard see_xray(const Position& p, int target, int square, int side) {
     // The ray_mask direction of each MailboxDirection.
@@ -108,8 +128,10 @@ int32_t see_move(const Position& p, Move move) {
     const int from = move_from(move), to = move_to(move);
     const int mover = side_of(p.board[from]), other = 1 - mover;
     const int32_t gain = piece_value(p.board[to]);
-    const Bitboard mine = see_attackers(p, to, mover);
-    const Bitboard theirs = see_attackers(p, to, other) | see_xray(p, to, from, other);
+    const Bitboard diagonal_attacks = bishop_attacks(p, to), straight_attacks = rook_attacks(p, to);
+    const Bitboard mine = attackers_with(p, to, mover, diagonal_attacks, straight_attacks);
+    const Bitboard theirs =
+        attackers_with(p, to, other, diagonal_attacks, straight_attacks) | see_xray(p, to, from, other);
     if (theirs == 0) return gain;
     const int next = see_least_valuable(p, theirs, other);
     const Bitboard mine_after = see_remove_attacker(p, mine, from, to);

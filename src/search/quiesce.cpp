@@ -45,7 +45,7 @@ MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
     return picker.next++;
 }
 
-int32_t quiesce(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int ply, int follow_pv,
+[[gnu::flatten]] int32_t quiesce(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int ply, int follow_pv,
                 int32_t& max_ply) {
     // 1. Bookkeeping.
     ++stats.qnodes;

@@ -1,6 +1,8 @@
 #include "search/tt.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "app/log.h"
@@ -9,6 +11,34 @@
 TransTable trans_table = {{nullptr, nullptr}, 0, 0, 0};
 
 namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+// Each table's whole mapping, for giving it back.
+struct TableMapping {
+    void* base = nullptr;
+    size_t length = 0;
+};
+TableMapping mappings[2];
+
+// Zeroed memory straight from the kernel, the table starting on a 2 MB boundary
+// with huge pages asked for (advice only): probes, which land anywhere in the
+// table, then seldom miss the address-translation cache. Pages are committed as
+// they are first used, so a large table costs nothing at start-up.
+HashEntry* map_table(TableMapping& mapping, size_t size) {
+    const size_t length = size + HUGE_PAGE;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    mapping = {base, length};
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    if (size >= HUGE_PAGE) madvise(reinterpret_cast<void*>(start), size / HUGE_PAGE * HUGE_PAGE, MADV_HUGEPAGE);
+    return reinterpret_cast<HashEntry*>(start);
+}
+
+void unmap_table(TableMapping& mapping) {
+    if (mapping.base) munmap(mapping.base, mapping.length);
+    mapping = {};
+}
 
 void size_tables(int64_t bytes) {
     trans_table.entry_count = static_cast<uint64_t>(bytes) / 48;
@@ -41,8 +71,8 @@ void allocate_trans_table() {
         EngineLogf(1, "hash size=%d, max entries=%d, actual entries=%d\n", static_cast<int>(bytes),
                    static_cast<int>(trans_table.entry_count), static_cast<int>(trans_table.slot_count));
         const size_t size = static_cast<size_t>(bytes) < sizeof(HashEntry) ? sizeof(HashEntry) : static_cast<size_t>(bytes);
-        trans_table.tables[0] = static_cast<HashEntry*>(std::calloc(1, size));
-        trans_table.tables[1] = static_cast<HashEntry*>(std::calloc(1, size));
+        trans_table.tables[0] = map_table(mappings[0], size);
+        trans_table.tables[1] = map_table(mappings[1], size);
         if (trans_table.tables[0] && trans_table.tables[1]) break;
         free_trans_table();
         EngineLogf(0, "hash tables of %lld bytes could not be allocated; trying half the size\n",
@@ -53,8 +83,8 @@ void allocate_trans_table() {
 }
 
 void free_trans_table() {
-    std::free(trans_table.tables[0]);
-    std::free(trans_table.tables[1]);
+    unmap_table(mappings[0]);
+    unmap_table(mappings[1]);
     trans_table.tables[0] = trans_table.tables[1] = nullptr;
 }
 

@@ -58,7 +58,7 @@ perft-deep: build
 bench: bench-search bench-perft
 
 bench-search: build
-	./build/corvane bench
+	bench/search.sh build/corvane
 
 bench-perft: build
 	bench/perft.sh build/corvane

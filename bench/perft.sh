@@ -28,11 +28,19 @@ report "corvane perft 5 kiwipete" "$count" "$ms"
 stockfish=$(command -v stockfish || true)
 [ -z "$stockfish" ] && [ -x /usr/games/stockfish ] && stockfish=/usr/games/stockfish
 if [ -n "$stockfish" ]; then
+    # Stockfish prints no time for perft: time the whole process, and its
+    # start-up alone (perft 1) to give the count's own time as well.
     start=$(date +%s%N)
     count=$(printf 'position startpos\ngo perft 6\n' | "$stockfish" | awk '/Nodes searched/ {print $3}')
     ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    start=$(date +%s%N)
+    printf 'position startpos\ngo perft 1\n' | "$stockfish" > /dev/null
+    startup_ms=$(( ($(date +%s%N) - start) / 1000000 ))
     report "stockfish perft 6 initial" "$count" "$ms"
-    awk -v a="$corvane_initial_ms" -v b="$ms" 'BEGIN { printf "corvane speed / stockfish speed: %.1f%%\n", 100 * b / a }'
+    echo "stockfish start-up: $startup_ms ms"
+    awk -v a="$corvane_initial_ms" -v b="$ms" -v s="$startup_ms" 'BEGIN {
+        printf "corvane speed / stockfish speed: %.1f%% (stockfish timed as a whole process), %.1f%% (its start-up left out)\n",
+               100 * b / a, 100 * (b - s) / a }'
 else
     echo "stockfish not installed: no comparison"
 fi

@@ -18,6 +18,17 @@ size_t count_prefix(const std::vector<std::string>& lines, const std::string& pr
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
+// Sends "ping n"; true when "pong n" comes in time. The lines up to it, and
+// those that follow within linger_ms (a move printed late shows there), are
+// added to seen.
+bool ping_and_linger(EngineProcess& engine, int n, int timeout_ms, int linger_ms, std::vector<std::string>& seen) {
+    engine.send("ping " + std::to_string(n));
+    if (!engine.wait_for("pong " + std::to_string(n), timeout_ms, &seen)) return false;
+    const std::vector<std::string> rest = engine.read_all(linger_ms);
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    return true;
+}
+
 // The move of a "move X" line.
 std::string move_of(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
@@ -105,10 +116,7 @@ TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
     engine.send("ping 9");
     ASSERT_TRUE(engine.wait_for("pong 9", 5000, &seen));
     engine.send("new");  // must not wait for ever
-    engine.send("ping 10");
-    ASSERT_TRUE(engine.wait_for("pong 10", 5000, &seen));
-    const std::vector<std::string> rest = engine.read_all(500);
-    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(ping_and_linger(engine, 10, 5000, 500, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000), 0);
@@ -135,11 +143,8 @@ TEST(SearchThread, AnalysisFollowsTheGame) {
     ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
     ASSERT_TRUE(engine.wait_for("Rd8#", 10000, &seen));
     engine.send("exit");
-    engine.send("ping 4");
     seen.clear();
-    ASSERT_TRUE(engine.wait_for("pong 4", 5000, &seen));
-    const std::vector<std::string> rest = engine.read_all(700);
-    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(ping_and_linger(engine, 4, 5000, 700, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
     EXPECT_FALSE(has_prefix(seen, "=== ANALYZING"));
     engine.send("quit");
@@ -152,11 +157,8 @@ TEST(SearchThread, ExitRightAfterAnalyzeLeavesNothingRunning) {
     EngineProcess engine;
     engine.send("analyze");
     engine.send("exit");
-    engine.send("ping 1");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
-    const std::vector<std::string> rest = engine.read_all(700);
-    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(ping_and_linger(engine, 1, 5000, 700, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
     engine.send("new");  // would wait for a running search
     engine.send("ping 2");
@@ -182,11 +184,8 @@ TEST(SearchThread, ResultSuppressesTheReport) {
     engine.send("go");
     ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
     engine.send("result 1-0 {White resigns}");
-    engine.send("ping 2");
     std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("pong 2", 5000, &seen));
-    const std::vector<std::string> rest = engine.read_all(1000);
-    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(ping_and_linger(engine, 2, 5000, 1000, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000), 0);

@@ -17,6 +17,8 @@ Bitboard file_attacks[64][256];
 Bitboard a1h8_attacks[64][256];
 Bitboard a8h1_attacks[64][256];
 Bitboard ray_mask[64][8];
+Bitboard bishop_reach[64];
+Bitboard rook_reach[64];
 Bitboard adjacent_north[64];
 Bitboard adjacent_south[64];
 
@@ -130,6 +132,9 @@ void init_bit_tables() {
             }
             ray_mask[s][d] = ray;
         }
+        bishop_reach[s] = ray_mask[s][NORTH_WEST] | ray_mask[s][NORTH_EAST] | ray_mask[s][SOUTH_WEST] |
+                          ray_mask[s][SOUTH_EAST];
+        rook_reach[s] = ray_mask[s][NORTH] | ray_mask[s][SOUTH] | ray_mask[s][WEST] | ray_mask[s][EAST];
     }
 
     // 8. Neighbouring files ahead of and behind a pawn.

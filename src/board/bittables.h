@@ -31,6 +31,10 @@ extern Bitboard file_attacks[64][256];
 extern Bitboard a1h8_attacks[64][256];
 extern Bitboard a8h1_attacks[64][256];
 extern Bitboard ray_mask[64][8];         // from s (exclusive) to the edge
+// A bishop's and a rook's rays from s together: a slider off these lines cannot
+// attack s, whatever stands between.
+extern Bitboard bishop_reach[64];
+extern Bitboard rook_reach[64];
 extern Bitboard adjacent_north[64];      // neighbouring files, strictly north of s's row
 extern Bitboard adjacent_south[64];      // the same strictly south
 
@@ -68,37 +72,6 @@ constexpr IndexMaps make_index_maps() {
 }
 inline constexpr IndexMaps index_maps = make_index_maps();
 }  // namespace bit_detail
-
-// Empty-board reach of a bishop and of a rook from each square: a slider off
-// these lines cannot attack the square, whatever stands between.
-namespace bit_detail {
-struct SliderReach {
-    uint64_t bishop[64];
-    uint64_t rook[64];
-};
-constexpr uint64_t walk_reach(int s, const int (&steps)[4][2]) {
-    uint64_t reach = 0;
-    for (const auto& step : steps)
-        for (int row = s / 8 + step[0], file = s % 8 + step[1]; row >= 0 && row < 8 && file >= 0 && file < 8;
-             row += step[0], file += step[1])
-            reach |= 1ULL << (8 * row + file);
-    return reach;
-}
-constexpr SliderReach make_slider_reach() {
-    constexpr int diagonal[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    constexpr int straight[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    SliderReach reach{};
-    for (int s = 0; s < 64; ++s) {
-        reach.bishop[s] = walk_reach(s, diagonal);
-        reach.rook[s] = walk_reach(s, straight);
-    }
-    return reach;
-}
-inline constexpr SliderReach slider_reach = make_slider_reach();
-}  // namespace bit_detail
-
-inline constexpr const uint64_t (&bishop_reach)[64] = bit_detail::slider_reach.bishop;
-inline constexpr const uint64_t (&rook_reach)[64] = bit_detail::slider_reach.rook;
 
 inline constexpr const int32_t (&r90_index)[64] = bit_detail::index_maps.r90_index;
 inline constexpr const int32_t (&a1h8_index)[64] = bit_detail::index_maps.a1h8_index;

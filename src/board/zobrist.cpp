@@ -3,7 +3,6 @@
 #include "board/position.h"
 
 ZobristKeys zobrist;
-uint64_t piece_keys_by_code[13][64];
 
 namespace {
 constexpr uint32_t generator_seed[55] = {
@@ -50,9 +49,6 @@ void init_hash_keys() {
     zobrist.side_keys[0] = random64();
     zobrist.side_keys[1] = random64();
     zobrist.ep_keys[64] = random64();
-    for (int code = -6; code <= 6; ++code)
-        for (int s = 0; s < 64; ++s)
-            piece_keys_by_code[code + 6][s] = code == 0 ? 0 : zobrist.piece_keys[zobrist_piece_index(code)][s];
 }
 
 void compute_hash_key(Position& position) {

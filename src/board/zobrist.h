@@ -24,12 +24,8 @@ struct ZobristKeys {
 
 extern ZobristKeys zobrist;
 
-// The piece keys again, by code + 6 (row 6, the empty code, all zero): make_move
-// reads a key in one step instead of two.
-extern uint64_t piece_keys_by_code[13][64];
-
 // Key of a piece code (non-zero) on a square.
-inline uint64_t piece_key(int code, int square) { return piece_keys_by_code[code + 6][square]; }
+inline uint64_t piece_key(int code, int square) { return zobrist.piece_keys[zobrist_piece_index(code)][square]; }
 
 uint32_t random32();
 uint64_t random64();  // first step is the high half, second the low half

@@ -10,6 +10,7 @@
 #include "book/book_builder.h"
 #include "engine/game_state.h"
 #include "fuzz_support.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -19,6 +20,20 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 }
 
 }  // namespace
+
+void prepare_command_fuzzing() {
+    fuzz_init(false);
+    capture_engine_output();
+    game.hash_size = 1 << 20;
+    allocate_trans_table();
+    install_small_book();
+}
+
+void check_game_after_stream() {
+    fuzz_check(position_is_consistent(game.game_position), "the game is consistent after the stream");
+    fuzz_check(game.game_position.ply_count >= 0 && game.game_position.ply_count <= MAX_GAME_PLIES,
+               "the game's history stays in bounds");
+}
 
 void capture_engine_output() {
     if (std::freopen("stdout.txt", "w+", stdout) == nullptr) std::abort();

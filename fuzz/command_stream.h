@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <string>
 
+// The set-up both targets share: fuzz_init, output captured, 1 MB hash tables
+// and the small book installed. Call once, from LLVMFuzzerInitialize.
+void prepare_command_fuzzing();
+
+// What every stream must leave: a consistent game with its history in bounds.
+void check_game_after_stream();
+
 // Standard output goes to a file in the scratch directory, so that answers
 // can be read back. Call once, after fuzz_init.
 void capture_engine_output();

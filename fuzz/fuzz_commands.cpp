@@ -21,7 +21,6 @@
 #include "moves/movegen.h"
 #include "search/iterate.h"
 #include "search/ordering.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -58,11 +57,7 @@ void search_the_game() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_init(false);
-    capture_engine_output();
-    game.hash_size = 1 << 20;
-    allocate_trans_table();
-    install_small_book();
+    prepare_command_fuzzing();
     return 0;
 }
 
@@ -71,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_game();
 
     run_stream(rewrite_stream(data, size, false));
-    fuzz_check(position_is_consistent(game.game_position), "the game is consistent after the stream");
-    fuzz_check(game.game_position.ply_count >= 0 && game.game_position.ply_count <= MAX_GAME_PLIES,
-               "the game's history stays in bounds");
+    check_game_after_stream();
     search_the_game();
 
     const long before_ping = output_end();

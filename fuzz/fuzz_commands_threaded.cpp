@@ -14,7 +14,6 @@
 #include "engine/game_state.h"
 #include "engine/search_thread.h"
 #include "fuzz_support.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -42,11 +41,7 @@ void release_engine() { game.position_lock.release(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_init(false);
-    capture_engine_output();
-    game.hash_size = 1 << 20;
-    allocate_trans_table();
-    install_small_book();
+    prepare_command_fuzzing();
     start_search_thread();
     return 0;
 }
@@ -60,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_stream(rewrite_stream(data, size, true));
 
     quiesce_engine();
-    fuzz_check(position_is_consistent(game.game_position), "the game is consistent after the stream");
-    fuzz_check(game.game_position.ply_count >= 0 && game.game_position.ply_count <= MAX_GAME_PLIES,
-               "the game's history stays in bounds");
+    check_game_after_stream();
     release_engine();
 
     const long before_ping = output_end();

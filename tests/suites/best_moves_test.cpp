@@ -9,10 +9,9 @@
 #include "engine/game_state.h"
 #include "moves/notation.h"
 #include "suites/testsuite.h"
+#include "suites/best_move_lists.h"
 
 namespace {
-
-constexpr const char* BACK_RANK = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
 
 struct BestMovesCase {
     const char* operations;
@@ -44,14 +43,7 @@ TEST(ReadBestMoves, ReportsAMoveItCannotParse) {
         bool unreadable = !c.unreadable;
         EXPECT_EQ(read_best_moves(rest, list, unreadable), c.count) << line;
         EXPECT_EQ(unreadable, c.unreadable) << line;
-        for (int i = 0; i < MAX_BEST_MOVES; ++i) {
-            const bool listed = i < static_cast<int>(c.stored.size());
-            const Move expected = listed ? parse_move(c.stored[i], game.game_position).move : 0;
-            if (listed) {
-                ASSERT_NE(expected, 0u) << c.stored[i];
-            }
-            EXPECT_EQ(list[i], expected) << line << " entry " << i;
-        }
+        expect_stored_moves(list, c.stored, line);
     }
 }
 

@@ -8,11 +8,9 @@
 #include "engine/game_state.h"
 #include "moves/notation.h"
 #include "suites/testsuite.h"
+#include "suites/best_move_lists.h"
 
 namespace {
-
-// White mates with Ra8; the king and the rook have several quiet moves.
-constexpr const char* BACK_RANK = "6k1/5ppp/8/8/8/8/8/R5K1 w - - ";
 
 struct GetMovesCase {
     const char* operations;             // the text after the four FEN fields
@@ -50,14 +48,7 @@ TEST(GetMoves, ReadsTheBestMoveOperation) {
         const Move guard = 0xDEADBEEF;
         list[MAX_BEST_MOVES] = guard;
         EXPECT_EQ(GetMoves(rest, list), c.reported) << line;
-        for (int i = 0; i < MAX_BEST_MOVES; ++i) {
-            const bool listed = i < static_cast<int>(c.stored.size());
-            const Move expected = listed ? parse_move(c.stored[i], game.game_position).move : 0;
-            if (listed) {
-                ASSERT_NE(expected, 0u) << c.stored[i];
-            }
-            EXPECT_EQ(list[i], expected) << line << " entry " << i;
-        }
+        expect_stored_moves(list, c.stored, line);
         EXPECT_EQ(list[MAX_BEST_MOVES], guard) << line;
     }
 }

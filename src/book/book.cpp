@@ -97,10 +97,8 @@ BookEntry book_lookup(const Position& position) {
     }
 }
 
-MoveEntry* probe_book(Position& position) {
+MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last) {
     if (game.book_file == nullptr) return nullptr;
-    MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = ply_moves[1];
     int32_t weight[MAX_MOVES];
     int64_t sum = 0;  // wide: frequencies are trusted only to be 32-bit numbers
     for (MoveEntry* entry = first; entry != last; ++entry) {

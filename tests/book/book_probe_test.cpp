@@ -61,7 +61,7 @@ bool probe_used_one_draw(const MoveEntry*& choice) {
     RandomState after_one = before;
     random32_step(after_one);
     const Position position_before = game.game_position;
-    choice = probe_book(game.game_position);
+    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     const Position& after = game.game_position;
     EXPECT_EQ(std::memcmp(position_before.board, after.board, sizeof after.board), 0) << "the position changed";
     EXPECT_EQ(position_before.hash_key, after.hash_key);
@@ -130,7 +130,7 @@ TEST(BookProbe, ChoicesFollowTheFrequenciesThroughTheSharedGenerator) {
         RandomState copy = random_state;
         const uint32_t r = random32_step(copy) % 40u;
         const Move expected = r < static_cast<uint32_t>(first_weight) ? list_first : list_second;
-        const MoveEntry* choice = probe_book(game.game_position);
+        const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
         ASSERT_NE(choice, nullptr);
         ASSERT_EQ(choice->move, expected) << "draw " << i;
         e4_count += choice->move == e4;
@@ -145,16 +145,16 @@ TEST(BookProbe, TranspositionsShareTheirCount) {
     // moves: a double step last would leave an en-passant square in the key).
     build_from({{{"Nf3", "Nf6", "Nc3"}, 5}, {{"Nc3", "Nf6", "Nf3"}, 5}});
     set_up({"Nf3", "Nf6"});
-    const MoveEntry* choice = probe_book(game.game_position);
+    const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nc3");
     set_up({"Nc3", "Nf6"});
-    choice = probe_book(game.game_position);
+    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nf3");
     // Each way alone was seen five times: nothing from the start.
     set_up({});
-    EXPECT_EQ(probe_book(game.game_position), nullptr);
+    EXPECT_EQ(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
 }
 
 TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
@@ -166,7 +166,7 @@ TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
         game.opponent_is_computer = computer;
         for (int i = 0; i < 8; ++i) {
             testing::internal::CaptureStdout();
-            const MoveEntry* choice = probe_book(game.game_position);
+            const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
             const std::string said = testing::internal::GetCapturedStdout();
             ASSERT_NE(choice, nullptr);
             const std::string prefix = computer ? "tellics kibitz " : "tellics whisper ";
@@ -178,7 +178,7 @@ TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
     game.ics_mode = 0;
     game.opponent_is_computer = 0;
     testing::internal::CaptureStdout();
-    ASSERT_NE(probe_book(game.game_position), nullptr);
+    ASSERT_NE(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -3,8 +3,10 @@
 
 Suites:
   games     two 2-game matches against Fairy-Max from the initial position (one
-            with pondering on, one with it off) and a 2-game match from a set
-            position (XBoard loads a FEN file and sends "setboard").
+            with pondering on, one with it off), a 2-game match from a set
+            position (XBoard loads a FEN file and sends "setboard"), and a
+            2-game match with pondering in which Corvane searches on two
+            threads ("threads=2").
   analysis  XBoard's analysis mode on a position loaded from a FEN file; the
             session is closed by XBoard, which sends "exit" and "quit".
   long      --games N games against --opponent, in 2-game matches with
@@ -310,8 +312,15 @@ def check_moves(name, entries, failures, stats):
 
 
 class Match:
-    def __init__(self, label, games, ponder, fen=None):
+    """Games played in one XBoard run, the engines swapping colours after each
+    game. engine_args: Corvane's command-line arguments; opponent_command and
+    opponent_name: the second engine's command line and name, in place of the
+    opponent named on the command line."""
+
+    def __init__(self, label, games, ponder, fen=None, engine_args="", opponent_command=None,
+                 opponent_name=None):
         self.label, self.games, self.ponder, self.fen = label, games, ponder, fen
+        self.engine_args, self.opponent_command, self.opponent_name = engine_args, opponent_command, opponent_name
 
 
 def xboard_environment(workdir, display):
@@ -324,6 +333,24 @@ def xboard_environment(workdir, display):
     return env
 
 
+def new_tally():
+    """The totals that run_match adds each match's games and moves to."""
+    return {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
+            "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
+            "abnormal": []}
+
+
+def finish(failures, root, keep):
+    """The exit status: 1 with the files kept when a check failed; otherwise
+    0, the scratch files removed unless they are to be kept."""
+    if failures:
+        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
+        return 1
+    if not keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
 def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failures, tally):
     name = f"match {match.label}"
     os.makedirs(workdir)
@@ -331,11 +358,13 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     os.makedirs(eng_dir)
     os.makedirs(opp_dir)
     pgn, debug = os.path.join(workdir, "games.pgn"), os.path.join(workdir, "xboard.debug")
-    opponent_command = {"fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    opponent_command = match.opponent_command or {
+        "fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    engine_command = " ".join(filter(None, (engine, match.engine_args)))
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", engine_command, "-fd", eng_dir, "-fn", "Corvane",
                "-scp", opponent_command, "-sd", opp_dir,
                "-mg", str(match.games), "-tc", tc, "-inc", inc,
                "-ponder" if match.ponder else "-xponder",
@@ -346,11 +375,13 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
         with open(fen_file, "w") as f:
             f.write(match.fen + "\n")
         command += ["-lpf", fen_file]
+    if match.opponent_name:
+        command += ["-sn", match.opponent_name]
     base_seconds = sum(int(p) * 60 ** k for k, p in enumerate(reversed(tc.split(":"))))
     if ":" not in tc:
         base_seconds *= 60
     bound = match.games * (2 * base_seconds + 2 * 150 * float(inc) + 30)
-    print(f"{name}: {match.games} games vs {opponent}, {tc}+{inc}, "
+    print(f"{name}: {match.games} games of \"{engine_command}\" vs {match.opponent_name or opponent}, {tc}+{inc}, "
           f"{'ponder' if match.ponder else 'no ponder'}{', from ' + match.fen if match.fen else ''}; "
           f"bound {bound:.0f} s", flush=True)
 
@@ -461,7 +492,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     return elapsed
 
 
-def run_analysis(tools, engine, workdir, display, failures):
+def run_analysis(tools, engine, workdir, display, failures, engine_args=""):
     name = "analysis"
     os.makedirs(workdir)
     eng_dir = os.path.join(workdir, "engine")
@@ -472,7 +503,7 @@ def run_analysis(tools, engine, workdir, display, failures):
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", " ".join(filter(None, (engine, engine_args))), "-fd", eng_dir, "-fn", "Corvane",
                "-lpf", fen_file, "-initialMode", "Analysis", "-xexit",
                # Time between "exit" and "quit", for the analysis to wind down.
                "-delayBeforeQuit", "1000",
@@ -568,6 +599,8 @@ def main():
     parser.add_argument("--tc", default="0:10", help="XBoard's -tc (minutes[:seconds])")
     parser.add_argument("--inc", default="0.1", help="XBoard's -inc (seconds)")
     parser.add_argument("--keep", help="keep everything in this directory")
+    parser.add_argument("--engine-args", default="",
+                        help="Corvane's command-line arguments in every match (e.g. \"threads=2\")")
     args = parser.parse_args()
 
     tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx")}
@@ -593,9 +626,7 @@ def main():
             os.symlink(engine, link)
         engine = link
     failures = Failures()
-    tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
-             "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
-             "abnormal": []}
+    tally = new_tally()
     try:
         display = Display(tools["Xvfb"])
     except RuntimeError as error:
@@ -604,16 +635,18 @@ def main():
     started = time.monotonic()
     try:
         if args.suite in ("analysis", "all"):
-            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures)
+            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures, args.engine_args)
         if args.suite in ("games", "all"):
             matches = [Match("ponder", 2, True), Match("noponder", 2, False),
-                       Match("setboard", 2, False, ENDGAME_FEN)]
+                       Match("setboard", 2, False, ENDGAME_FEN), Match("threads", 2, True, engine_args="threads=2")]
             for match in matches:
+                match.engine_args = " ".join(filter(None, (args.engine_args, match.engine_args)))
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
-                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), pair % 2 == 0)
+                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), pair % 2 == 0,
+                              engine_args=args.engine_args)
                 run_match(tools, engine, args.opponent, match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
     finally:
@@ -629,13 +662,10 @@ def main():
         for line in tally["abnormal"]:
             print(f"  abnormal end: {line}")
     print(f"took {time.monotonic() - started:.0f} s")
-    if failures:
-        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
-        return 1
-    if not args.keep:
-        shutil.rmtree(root, ignore_errors=True)
-    print("all XBoard checks passed")
-    return 0
+    status = finish(failures, root, args.keep)
+    if status == 0:
+        print("all XBoard checks passed")
+    return status
 
 
 if __name__ == "__main__":

@@ -277,7 +277,7 @@ int iterative_deepening(Position& position, int timed) {
     //     the depth in twentieths of a ply stays far from overflowing in an
     //     analysis that never ends).
     const int32_t max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
-    start_helpers(position, w, max_depth);
+    start_helpers(position, w);
     search_iterations(w, position, max_depth, timed);
     stop_helpers(w);
 

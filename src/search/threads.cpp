@@ -29,7 +29,6 @@ struct HelperThread {
     SearchWorker worker;
     Position position;
     UndoRecord history[MAX_UNDO];
-    int32_t max_depth = 0;
     bool quit = false;                  // written before `go` is posted, read after it is taken
     std::binary_semaphore go{0};        // posted by start_helpers (or to end the thread)
     std::binary_semaphore idle{0};      // posted by the helper when its search has ended
@@ -49,7 +48,9 @@ void helper_search(HelperThread& helper) {
     SearchWorker& worker = helper.worker;
     clear_killers(worker);
     std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);  // this thread's own
-    search_iterations(worker, helper.position, helper.max_depth, 0);
+    // No depth limit of its own: a helper that got past the main thread's last
+    // iteration goes on until the main thread stops it, rather than idle.
+    search_iterations(worker, helper.position, MAX_PLY - 1, 0);
 }
 
 void* helper_main(void* argument) {
@@ -101,7 +102,7 @@ int search_threads() { return requested_threads.load(); }
 
 int helper_thread_count() { return helper_count; }
 
-void start_helpers(const Position& root, const SearchWorker& main, int32_t max_depth) {
+void start_helpers(const Position& root, const SearchWorker& main) {
     resize_helpers(requested_threads.load() - 1);
     helpers_stop = 0;
     main_iteration = 0;
@@ -119,7 +120,6 @@ void start_helpers(const Position& root, const SearchWorker& main, int32_t max_d
         worker.in_check[0] = main.in_check[0];
         worker.root_pv.count = 1;
         worker.root_pv.moves[0] = main.root_pv.moves[0];
-        helper.max_depth = max_depth;
         helper.go.release();
     }
     helpers_searching = helper_count;

@@ -4,7 +4,8 @@
 // worker record, and print nothing; what they find reaches the main thread
 // through the shared transposition tables. Odd-numbered helpers keep one ply
 // ahead of the main thread's iterations, so that their results are ready when
-// the main thread gets there.
+// the main thread gets there. A helper has no depth limit of its own (nor a
+// clock): it searches until the main thread stops.
 //
 // The helpers are created when a search starts with a new thread count, wait
 // between searches, and run only while the driver runs: the driver starts them
@@ -34,7 +35,7 @@ int search_threads();
 // and ending threads happens only here), then starts every helper on a copy of
 // the root position, its history and that move list. Does nothing with one
 // thread.
-void start_helpers(const Position& root, const SearchWorker& main, int32_t max_depth);
+void start_helpers(const Position& root, const SearchWorker& main);
 
 // Stops the helpers' searches, waits until every helper is idle, and adds
 // their counters into the main worker's statistics.

@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search pgo clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo clean
 
 all: build
 
@@ -64,6 +64,15 @@ bench-search: build
 
 bench-perft: build
 	bench/perft.sh build/corvane
+
+# Several threads: the bench's nodes per second with threads=1 and threads=2,
+# and a 100-game match of threads=2 against threads=1 at 10 s + 0.1 s (about an
+# hour, XBoard under Xvfb). Run them on a quiet machine.
+bench-threads: build
+	bench/threads_nps.sh build/corvane
+
+bench-threads-match: build
+	bench/threads_match.py build/corvane
 
 # Profile-guided build in build-pgo/: an instrumented engine plays the bench and
 # perft, then the engine is rebuilt with the profile.

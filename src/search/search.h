@@ -2,8 +2,9 @@
 //
 // Depth is counted in twentieths of a ply (one ply is 20; the check and
 // single-reply extensions are 15, the others 20). Scores are from the side to
-// move's point of view; a side mated at ply p scores p - 50000. When
-// stop_search is set every node returns 0 at once and the caller discards it.
+// move's point of view; a side mated at ply p scores p - 50000. When the
+// worker's stop flag is set (stop_search for the main thread) every node
+// returns 0 at once and the caller discards it.
 #pragma once
 
 #include <cstdint>

@@ -12,19 +12,13 @@
 #include "search/iterate.h"
 #include "search/ordering.h"
 
-SearchWorker main_worker;
-
-void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<int32_t>& stop) {
-    worker.index = index;
-    worker.stop = &stop;
-    worker.ply_moves[0] = worker.move_stack;
-}
-
 namespace {
 
 // One helper: its worker record, its copy of the root with a history of its
 // own, and the two signals of its cycle. Allocated once, when the thread is
-// created; the bulk of it (lists, history) is touched only as far as used.
+// created (about 1.4 MB, most of it the lists and the history, whose pages are
+// touched only as far as used); the thread brings its history counters and
+// pawn memory (about 400 KB) in its own storage.
 struct HelperThread {
     SearchWorker worker;
     Position position;

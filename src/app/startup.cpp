@@ -42,15 +42,18 @@ void init_engine_tables() {
     ply_moves[0] = move_stack;
 }
 
-void engine_init() {
+void engine_init(const char* book_path) {
     // 1. The semaphores of the game state exist from static initialisation with
     //    their start counts (position_lock 1, output_lock 1, go_signal 0).
     // 2. Unbuffered input.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     // 3. The log.
     open_log_file();
-    // 4. The opening book.
-    open_book_file();
+    // 4. The opening book: the one named on the command line, else book.dat.
+    if (book_path != nullptr)
+        select_book(book_path);
+    else
+        open_book_file();
     // 5-8. Tables, piece values, hash keys, the ply-0 move list.
     init_engine_tables();
     // 9. The starting position.
@@ -61,7 +64,7 @@ void engine_init() {
 
 int corvane_main(int argc, char** argv) {
     print_greeting();
-    engine_init();
+    engine_init(book_argument(argc, argv));
     if (parse_command_line(argc, argv) == 1) {
         cleanup();
         return 0;

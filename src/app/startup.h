@@ -7,10 +7,10 @@
 // runs and the process ends with status 0), table allocation, command loop.
 int corvane_main(int argc, char** argv);
 
-// Start-up in its fixed order: semaphores, unbuffered input, log file, book file,
-// bit tables, piece values, hash keys, ply-0 move list, starting position,
-// search thread.
-void engine_init();
+// Start-up in its fixed order: semaphores, unbuffered input, log file, book file
+// (the named one, else "book.dat"), bit tables, piece values, hash keys, ply-0
+// move list, starting position, search thread.
+void engine_init(const char* book_path = nullptr);
 
 // The tables every other module relies on (bit tables, piece values, hash keys,
 // ply-0 move list), built once; engine_init calls it, and so can tests.

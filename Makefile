@@ -42,7 +42,7 @@ test-tsan: build-tsan
 
 # libFuzzer targets (fuzz/), each run for FUZZ_SECONDS from its seed corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := settspos parse_move book_builder book_file epd test_suite commands commands_threaded
+FUZZ_TARGETS := settspos parse_move book_builder book_file bin_book epd test_suite commands commands_threaded
 CLANGXX ?= $(shell command -v clang++ || command -v clang++-14)
 build-fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_LTO=OFF

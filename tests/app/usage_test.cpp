@@ -59,6 +59,23 @@ TEST(Usage, HelpAndVersionAnswerAndExitWithoutStartingTheEngine) {
     }
 }
 
+TEST(Usage, AnswersInADirectoryWhereNothingCanBeWritten) {
+    // Not even root may create files in /proc. The engine proper cannot start
+    // there (no log file: exit status 1), which shows the directory is what the
+    // test needs; --help and --version answer all the same.
+    if (access("/proc/self", F_OK) != 0) GTEST_SKIP() << "no /proc";
+    EngineProcess start({}, "/proc");
+    start.send("quit");
+    start.read_all(10000);
+    ASSERT_EQ(start.wait_exit(10000), 1);
+    for (const char* option : {"--help", "--version"}) {
+        EngineProcess engine({option}, "/proc");
+        const std::vector<std::string> lines = engine.read_all(10000);
+        EXPECT_EQ(engine.wait_exit(10000), 0) << option;
+        EXPECT_GT(lines.size(), 3u) << option;
+    }
+}
+
 TEST(Usage, HelpListsEveryOptionAndTheConsoleCommands) {
     EngineProcess engine({"--help"});
     const std::vector<std::string> lines = engine.read_all(10000);

@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search pgo clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search pgo install uninstall package clean
 
 all: build
 
@@ -74,6 +74,22 @@ pgo:
 	cmake -S . -B build-pgo $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_PGO=USE -DCORVANE_PGO_DIR=$(PGO_DATA)
 	cmake --build build-pgo -j $(JOBS) --target corvane
 	./build-pgo/corvane bench
+
+# `make install` puts the Release build of build/ under PREFIX (bin/corvane, the
+# manual page, README and LICENSE, the XBoard plugin file); DESTDIR stages it
+# elsewhere. `make uninstall` removes the files that build/install_manifest.txt
+# lists. `make package` builds the Debian package from the same build:
+# build/corvane_VERSION_ARCH.deb.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/install_manifest.txt -P packaging/uninstall.cmake
+
+package: build
+	cd build && cpack -G DEB
+	@ls build/*.deb
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-pgo build-pgo-gen build-pgo-data

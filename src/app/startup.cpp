@@ -7,6 +7,8 @@
 
 #include "app/input.h"
 #include "app/log.h"
+#include "app/usage.h"
+#include "app/version.h"
 #include "board/bittables.h"
 #include "board/zobrist.h"
 #include "engine/console.h"
@@ -21,13 +23,14 @@
 namespace {
 
 void print_greeting() {
-    print_stdout(
-        "Hello!  This is the Corvane Chess Engine, version 2.0 b1.\n"
+    print_stdoutf(
+        "Hello!  This is the Corvane Chess Engine, version %s.\n"
         "Written by the Corvane developers.\n"
         "Home page and contact: see the README that comes with the engine.\n"
         "This program is free software; the README states its licence.\n"
         "\n"
-        "Type \"help\" for a list of commands.\n");
+        "Type \"help\" for a list of commands.\n",
+        CORVANE_VERSION);
 }
 
 }  // namespace
@@ -63,6 +66,7 @@ void engine_init(const char* book_path) {
 }
 
 int corvane_main(int argc, char** argv) {
+    if (answer_info_option(argc, argv) == 1) return 0;
     print_greeting();
     engine_init(book_argument(argc, argv));
     if (parse_command_line(argc, argv) == 1) {

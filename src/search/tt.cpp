@@ -23,8 +23,8 @@ TableMapping mappings[2];
 
 // Zeroed memory straight from the kernel, the table starting on a 2 MB boundary
 // with huge pages asked for (advice only): probes, which land anywhere in the
-// table, then seldom miss the address-translation cache. Pages are committed as
-// they are first used, so a large table costs nothing at start-up.
+// table, then seldom miss the address-translation cache. The pages are
+// committed at allocation (see allocate_trans_table).
 HashEntry* map_table(TableMapping& mapping, size_t size) {
     const size_t length = size + HUGE_PAGE;
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -80,6 +80,8 @@ void allocate_trans_table() {
         bytes /= 2;
     }
     game.hash_size = static_cast<int32_t>(bytes);
+    // Touch every page now: the first search would otherwise pay for it.
+    clear_hash_tables();
 }
 
 void free_trans_table() {

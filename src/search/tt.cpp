@@ -35,6 +35,16 @@ HashEntry* map_table(TableMapping& mapping, size_t size) {
     return reinterpret_cast<HashEntry*>(start);
 }
 
+// Commits a table's pages now, so that the first search does not pay for
+// their first touch: the kernel prefaults them in one call where it can,
+// otherwise they are written. Fresh from the kernel, they are zero either way.
+void commit_table(HashEntry* table, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(table, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    std::memset(table, 0, bytes);
+}
+
 void unmap_table(TableMapping& mapping) {
     if (mapping.base) munmap(mapping.base, mapping.length);
     mapping = {};
@@ -80,8 +90,7 @@ void allocate_trans_table() {
         bytes /= 2;
     }
     game.hash_size = static_cast<int32_t>(bytes);
-    // Touch every page now: the first search would otherwise pay for it.
-    clear_hash_tables();
+    for (HashEntry* table : trans_table.tables) commit_table(table, trans_table.entry_count * sizeof(HashEntry));
 }
 
 void free_trans_table() {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "support/scratch.h"
 
 namespace {
 

@@ -104,17 +104,34 @@ void run_commands(FILE* stream) {
     set_command_input(nullptr);
 }
 
-void cleanup() {
-    print_stdout("cleaning up...\n");
-    // A search still running would go on using the tables and the log: stop it
-    // and wait (boundedly) until the search thread is idle. The stop request is
-    // repeated, since a ponder search starting just now clears it.
-    bool search_idle = false;
+namespace {
+
+// Stops any search for good and waits (boundedly) until the search thread is
+// idle; true when it is. The search reports nothing (the game has changed for
+// it), and position_lock is then kept: no search starts again and nothing of
+// one is printed from here on. The stop request is repeated, since a ponder
+// search starting just now clears it.
+bool stop_searching_for_good() {
+    static bool search_idle = false;
+    if (search_idle) return true;
+    search_idle = game.position_lock.try_acquire();
+    if (!search_idle) EngineLog(LOG_ONLY, "stopping the search for shutdown...\n");
+    game.analyzing = 0;
+    game_changed();
     game.position_wanted = 1;
     for (int attempt = 0; attempt < 500 && !search_idle; ++attempt) {
         game.stop_search = 1;
         search_idle = game.position_lock.try_acquire_for(std::chrono::milliseconds(10));
     }
+    return search_idle;
+}
+
+}  // namespace
+
+void cleanup() {
+    print_stdout("cleaning up...\n");
+    // A search still running would go on using the tables and the log.
+    const bool search_idle = stop_searching_for_good();
     // The chess-server relay never stops and may write to the log at any time,
     // so with it running the log is only flushed; the process end closes it.
     const bool log_writers_idle = search_idle && game.ics_mode.load() == 0;
@@ -130,6 +147,8 @@ void cleanup() {
 }
 
 void quit_engine() {
+    // The search ends before the goodbye, so that nothing of it follows.
+    stop_searching_for_good();
     EngineLog(0, "bye...\n");
     cleanup();
     std::exit(0);

@@ -28,10 +28,11 @@ void init_engine_tables();
 void run_commands(FILE* stream);
 
 // Shutdown: "cleaning up..." on standard output, the log closed, the
-// transposition tables freed (after any running search has been stopped). While
-// the chess-server relay runs the log is only flushed: that thread may still
-// write to it.
+// transposition tables freed (after any running search has been stopped, without
+// reporting). While the chess-server relay runs the log is only flushed: that
+// thread may still write to it.
 void cleanup();
 
-// "quit": "bye...", cleanup, exit status 0.
+// "quit" and the end of the input: any search stopped (it reports nothing),
+// then "bye...", cleanup, exit status 0.
 [[noreturn]] void quit_engine();

@@ -77,6 +77,10 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
 
 namespace {
 
+// The level of the thinking lines: standard output and the log, or after
+// "nopost" the log only.
+int thinking_level() { return game.post_thinking.load() ? 0 : LOG_ONLY; }
+
 // A thinking line: the prefix, then the line as print_pv writes it, in one write
 // so that no other output can tear it.
 void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
@@ -146,11 +150,11 @@ int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32
             char prefix[64];
             if (score >= beta) {
                 std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
-                print_thinking(0, prefix, root_pv, position);
+                print_thinking(thinking_level(), prefix, root_pv, position);
                 return beta;
             }
             std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
-            print_thinking(0, prefix, root_pv, position);
+            print_thinking(thinking_level(), prefix, root_pv, position);
             alpha = score;
         }
     }
@@ -182,7 +186,7 @@ int iterative_deepening(Position& position, int timed) {
         if (const MoveEntry* book_move = probe_book(position)) {
             root_pv.count = 1;
             root_pv.moves[0] = *book_move;
-            return RESULT_NONE;
+            return result_after_move(position, book_move->move);
         }
     }
 
@@ -207,8 +211,8 @@ int iterative_deepening(Position& position, int timed) {
     root_pv.count = 1;
     root_pv.moves[0] = *first;
 
-    // 8. A forced move needs no search.
-    if (!pondering && last - first == 1) return RESULT_NONE;
+    // 8. A forced move needs no search; the game may end with it all the same.
+    if (!pondering && last - first == 1) return result_after_move(position, first->move);
 
     // 9.
     EngineLogf(1, "game stage at root = %d\n", position.game_stage);
@@ -243,7 +247,7 @@ int iterative_deepening(Position& position, int timed) {
         char prefix[64];
         std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
                       static_cast<unsigned long>(stats.nodes + stats.qnodes));
-        print_thinking(0, prefix, root_pv, position);
+        print_thinking(thinking_level(), prefix, root_pv, position);
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
         if (timed && !game.pondering.load() && k >= 6 &&
             read_clock() - stats.start_time > game.soft_time_limit.load() / 2)

@@ -23,8 +23,8 @@ TableMapping mappings[2];
 
 // Zeroed memory straight from the kernel, the table starting on a 2 MB boundary
 // with huge pages asked for (advice only): probes, which land anywhere in the
-// table, then seldom miss the address-translation cache. Pages are committed as
-// they are first used, so a large table costs nothing at start-up.
+// table, then seldom miss the address-translation cache. The pages are
+// committed at allocation (see allocate_trans_table).
 HashEntry* map_table(TableMapping& mapping, size_t size) {
     const size_t length = size + HUGE_PAGE;
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -33,6 +33,16 @@ HashEntry* map_table(TableMapping& mapping, size_t size) {
     const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     if (size >= HUGE_PAGE) madvise(reinterpret_cast<void*>(start), size / HUGE_PAGE * HUGE_PAGE, MADV_HUGEPAGE);
     return reinterpret_cast<HashEntry*>(start);
+}
+
+// Commits a table's pages now, so that the first search does not pay for
+// their first touch: the kernel prefaults them in one call where it can,
+// otherwise they are written. Fresh from the kernel, they are zero either way.
+void commit_table(HashEntry* table, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(table, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    std::memset(table, 0, bytes);
 }
 
 void unmap_table(TableMapping& mapping) {
@@ -80,6 +90,7 @@ void allocate_trans_table() {
         bytes /= 2;
     }
     game.hash_size = static_cast<int32_t>(bytes);
+    for (HashEntry* table : trans_table.tables) commit_table(table, trans_table.entry_count * sizeof(HashEntry));
 }
 
 void free_trans_table() {

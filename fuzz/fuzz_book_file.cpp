@@ -20,11 +20,6 @@ constexpr const char* probe_fens[] = {
     "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
 };
 
-void close_book() {
-    if (game.book_file != nullptr) std::fclose(game.book_file);
-    game.book_file = nullptr;
-}
-
 // Lookups and probes on every probe position; the position must come back as
 // it was and a chosen move must be one of the listed ones.
 void probe_all() {

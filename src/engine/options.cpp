@@ -40,6 +40,13 @@ void batch_banner(const char* what, const char* value) {
 
 }  // namespace
 
+const char* book_argument(int argc, char** argv) {
+    const char* book = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "book=", 5) == 0) book = argv[i] + 5;
+    return book;
+}
+
 int parse_command_line(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         const char* argument = argv[i];
@@ -73,6 +80,8 @@ int parse_command_line(int argc, char** argv) {
             else
                 EngineLogf(0, "Error (threads must be 1 to %d; keeping %d): %s\n", MAX_SEARCH_THREADS,
                            search_threads(), argument);
+        } else if (named("book")) {
+            // Opened at start-up (book_argument), in place of book.dat.
         } else if (named("pgntobook")) {
             batch_banner("processing pgn file ", value);
             build_book(value);

@@ -83,6 +83,10 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
 
 namespace {
 
+// The level of the thinking lines: standard output and the log, or after
+// "nopost" the log only.
+int thinking_level() { return game.post_thinking.load() ? 0 : LOG_ONLY; }
+
 // A thinking line: the prefix, then the line as print_pv writes it, in one write
 // so that no other output can tear it.
 void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
@@ -156,14 +160,14 @@ int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t 
                 if (main) {
                     std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats),
                                   searched_nodes(stats));
-                    print_thinking(0, prefix, line, position);
+                    print_thinking(thinking_level(), prefix, line, position);
                 }
                 return beta;
             }
             if (main) {
                 std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats),
                               searched_nodes(stats));
-                print_thinking(0, prefix, line, position);
+                print_thinking(thinking_level(), prefix, line, position);
             }
             alpha = score;
         }
@@ -203,7 +207,7 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
             char prefix[64];
             std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
                           searched_nodes(stats));
-            print_thinking(0, prefix, w.root_pv, position);
+            print_thinking(thinking_level(), prefix, w.root_pv, position);
             publish_main_iteration(k);
         }
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
@@ -241,7 +245,7 @@ int iterative_deepening(Position& position, int timed) {
         if (const MoveEntry* book_move = probe_book(position, first, last)) {
             line.count = 1;
             line.moves[0] = *book_move;
-            return RESULT_NONE;
+            return result_after_move(position, book_move->move);
         }
     }
 
@@ -266,8 +270,8 @@ int iterative_deepening(Position& position, int timed) {
     line.count = 1;
     line.moves[0] = *first;
 
-    // 8. A forced move needs no search.
-    if (!pondering && last - first == 1) return RESULT_NONE;
+    // 8. A forced move needs no search; the game may end with it all the same.
+    if (!pondering && last - first == 1) return result_after_move(position, first->move);
 
     // 9.
     EngineLogf(1, "game stage at root = %d\n", position.game_stage);

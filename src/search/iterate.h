@@ -11,11 +11,13 @@
 // Judges whether the game is already over (unless pondering), tries the book,
 // then deepens one ply per iteration with an aspiration window until max_depth,
 // a mate score, the clock or stop_search ends it. Leaves the line in root_pv and
-// returns the SearchResult of the position after its first move (or of the root
-// when it has no move). timed: the driver may also stop between iterations by
-// the clock. The position is the same again on return. Runs on main_worker;
-// with several threads set (search/threads.h) the helpers search beside it
-// from the first iteration until it stops.
+// returns the SearchResult of the position after its first move, also when that
+// is a book move or a forced single reply played without a search (or of the
+// root when it has no move). timed: the driver may also stop between
+// iterations by the clock. The position is the same again on return. The
+// thinking lines reach standard output only while post_thinking is set. Runs
+// on main_worker; with several threads set (search/threads.h) the helpers
+// search beside it from the first iteration until it stops.
 int iterative_deepening(Position& position, int timed);
 
 // The iterations of one thread's search over the root list at

@@ -23,8 +23,8 @@ TableMapping mappings[2];
 
 // Zeroed memory straight from the kernel, the table starting on a 2 MB boundary
 // with huge pages asked for (advice only): probes, which land anywhere in the
-// table, then seldom miss the address-translation cache. Pages are committed as
-// they are first used, so a large table costs nothing at start-up.
+// table, then seldom miss the address-translation cache. The pages are
+// committed at allocation (see allocate_trans_table).
 HashSlot* map_table(TableMapping& mapping, size_t size) {
     const size_t length = size + HUGE_PAGE;
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -33,6 +33,16 @@ HashSlot* map_table(TableMapping& mapping, size_t size) {
     const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     if (size >= HUGE_PAGE) madvise(reinterpret_cast<void*>(start), size / HUGE_PAGE * HUGE_PAGE, MADV_HUGEPAGE);
     return reinterpret_cast<HashSlot*>(start);
+}
+
+// Commits a table's pages now, so that the first search does not pay for
+// their first touch: the kernel prefaults them in one call where it can,
+// otherwise they are written. Fresh from the kernel, they are zero either way.
+void commit_table(HashSlot* table, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(table, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    std::memset(static_cast<void*>(table), 0, bytes);
 }
 
 void unmap_table(TableMapping& mapping) {
@@ -47,6 +57,10 @@ void size_tables(int64_t bytes) {
     trans_table.slot_count = slots;
     trans_table.slot_mask = slots - 1;
 }
+
+// The part of each table that is committed at allocation and emptied by
+// clear_hash_tables: its first entry_count slots, which hold every slot in use.
+size_t table_bytes() { return static_cast<size_t>(trans_table.entry_count) * sizeof(HashSlot); }
 
 // Both words of a slot are read and written whole: other threads may be
 // writing the same slot at the same moment.
@@ -95,6 +109,7 @@ void allocate_trans_table() {
         bytes /= 2;
     }
     game.hash_size = static_cast<int32_t>(bytes);
+    for (HashSlot* table : trans_table.tables) commit_table(table, table_bytes());
 }
 
 void free_trans_table() {
@@ -105,7 +120,7 @@ void free_trans_table() {
 
 void clear_hash_tables() {
     for (HashSlot* table : trans_table.tables)
-        if (table) std::memset(static_cast<void*>(table), 0, trans_table.entry_count * sizeof(HashSlot));
+        if (table) std::memset(static_cast<void*>(table), 0, table_bytes());
 }
 
 bool probe_trans_table(uint64_t key, int table, HashEntry& entry) {

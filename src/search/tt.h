@@ -72,7 +72,8 @@ extern TransTable trans_table;
 // Sizes both tables from hash_size (entry_count = hash_size / 48, slot_count the
 // largest power of two below it) and prints the sizing line at level 1. A size
 // that cannot be allocated is halved until one can, and the engine says so.
-// No search may run meanwhile.
+// Both tables start empty, their memory committed before any search. No
+// search may run meanwhile.
 void allocate_trans_table();
 // Releases both tables (no search may run).
 void free_trans_table();

@@ -30,48 +30,6 @@ void build_from(const std::vector<std::pair<Sans, int>>& games) {
     ASSERT_NE(game.book_file, nullptr);
 }
 
-// Plays the moves on game_position and generates its legal moves at ply 0, as
-// the "book" command does before it probes.
-void set_up(const Sans& sans) {
-    settspos(game.game_position, START_FEN);
-    for (const std::string& san : sans) {
-        const Move move = parse_move(san.c_str(), game.game_position).move;
-        ASSERT_NE(move, 0u) << san;
-        make_move(game.game_position, move);
-    }
-    ply_moves[1] = generate_legal_moves(ply_moves[0], game.game_position);
-}
-
-Move move_of(const std::string& san) { return parse_move(san.c_str(), game.game_position).move; }
-
-std::string san_of(Move move) {
-    char san[SAN_SIZE];
-    move_to_san(san, move, game.game_position);
-    return san;
-}
-
-bool same_state(const RandomState& a, const RandomState& b) {
-    return std::memcmp(a.y, b.y, sizeof a.y) == 0 && a.j == b.j && a.k == b.k && a.seeded == b.seeded;
-}
-
-// Probes once and says whether exactly one draw of the generator was used
-// (true) or none (false); anything else fails the test.
-bool probe_used_one_draw(const MoveEntry*& choice) {
-    const RandomState before = random_state;
-    RandomState after_one = before;
-    random32_step(after_one);
-    const Position position_before = game.game_position;
-    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
-    const Position& after = game.game_position;
-    EXPECT_EQ(std::memcmp(position_before.board, after.board, sizeof after.board), 0) << "the position changed";
-    EXPECT_EQ(position_before.hash_key, after.hash_key);
-    EXPECT_EQ(position_before.ply_count, after.ply_count);
-    EXPECT_TRUE(position_is_consistent(after));
-    if (same_state(random_state, before)) return false;
-    EXPECT_TRUE(same_state(random_state, after_one)) << "more than one draw";
-    return true;
-}
-
 struct ThresholdCase {
     const char* name;
     std::vector<std::pair<Sans, int>> games;
@@ -89,7 +47,7 @@ TEST(BookProbe, OnlyPositionsSeenTenTimesCount) {
         SCOPED_TRACE(c.name);
         ScratchWorkDir dir;
         build_from(c.games);
-        set_up({});
+        set_up_book_position({});
         for (int round = 0; round < 20; ++round) {
             const MoveEntry* choice = nullptr;
             const bool drew = probe_used_one_draw(choice);
@@ -108,7 +66,7 @@ TEST(BookProbe, OnlyPositionsSeenTenTimesCount) {
 TEST(BookProbe, ChoicesFollowTheFrequenciesThroughTheSharedGenerator) {
     ScratchWorkDir dir;
     build_from({{{"e4", "e5"}, 30}, {{"d4", "d5"}, 10}});
-    set_up({});
+    set_up_book_position({});
     const Move e4 = move_of("e4"), d4 = move_of("d4");
     // The weighted walk goes through the legal-move list in its order.
     Move list_first = 0, list_second = 0;
@@ -144,23 +102,23 @@ TEST(BookProbe, TranspositionsShareTheirCount) {
     // Five games each way reach the same position after three plies (knight
     // moves: a double step last would leave an en-passant square in the key).
     build_from({{{"Nf3", "Nf6", "Nc3"}, 5}, {{"Nc3", "Nf6", "Nf3"}, 5}});
-    set_up({"Nf3", "Nf6"});
+    set_up_book_position({"Nf3", "Nf6"});
     const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nc3");
-    set_up({"Nc3", "Nf6"});
+    set_up_book_position({"Nc3", "Nf6"});
     choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nf3");
     // Each way alone was seen five times: nothing from the start.
-    set_up({});
+    set_up_book_position({});
     EXPECT_EQ(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
 }
 
 TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
     ScratchWorkDir dir;
     build_from({{{"e4", "e5"}, 30}, {{"d4", "d5"}, 10}});
-    set_up({});
+    set_up_book_position({});
     game.ics_mode = 1;
     for (int computer = 0; computer <= 1; ++computer) {
         game.opponent_is_computer = computer;
@@ -185,7 +143,7 @@ TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
 TEST(BookProbe, WithoutABookFileThereIsNoBookMove) {
     ScratchWorkDir dir;
     ASSERT_EQ(game.book_file, nullptr);
-    set_up({});
+    set_up_book_position({});
     const MoveEntry* choice = nullptr;
     EXPECT_FALSE(probe_used_one_draw(choice));
     EXPECT_EQ(choice, nullptr);

@@ -36,9 +36,13 @@ TEST_F(ThreadedSearch, CountsOutsideTheRangeAreRefused) {
 }
 
 TEST_F(ThreadedSearch, FixedDepthGivesALegalLineAndMates) {
+    // With helpers, the main thread may stop at the first mate score it meets,
+    // and the helpers' table entries can hand it a longer mate than the
+    // shortest (timing decides which). A mate must be found all the same, and
+    // never one shorter than the shortest there is.
     const struct {
         const char* fen;
-        int32_t score;  // 0: any score
+        int32_t shortest_mate;  // the score of the shortest mate; 0: no mate
     } cases[] = {
         {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 0},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 0},
@@ -55,8 +59,9 @@ TEST_F(ThreadedSearch, FixedDepthGivesALegalLineAndMates) {
             EXPECT_EQ(run(7), RESULT_NONE) << c.fen;
             EXPECT_EQ(position_.hash_key, key) << "the root is restored";
             expect_legal_line(c.fen);
-            if (c.score != 0) {
-                EXPECT_EQ(root_pv.moves[0].score, c.score) << threads << " threads: " << c.fen;
+            if (c.shortest_mate != 0) {
+                EXPECT_GE(root_pv.moves[0].score, MATE_BOUND) << threads << " threads: " << c.fen;
+                EXPECT_LE(root_pv.moves[0].score, c.shortest_mate) << threads << " threads: " << c.fen;
             } else {
                 EXPECT_NE(output_.find(" 7. "), std::string::npos) << c.fen;  // every iteration done
             }

@@ -15,7 +15,8 @@ Suites:
             Corvane play the side to move ("Machine White"/"Machine Black");
             every move after a take-back must be legal in XBoard's game.
   long      --games N games against --opponent, in 2-game matches with
-            pondering on in every other match; prints a score table.
+            pondering on in every other match (--ponder to change
+            it); prints a score table.
 
 Every match runs in a fresh scratch directory: the engine's working directory
 (it writes logfile.NN there), the PGN (-sgf), XBoard's transcript (-debug) and
@@ -770,6 +771,8 @@ def main():
     parser.add_argument("--suite", choices=("games", "analysis", "takeback", "all", "long"), default="all")
     parser.add_argument("--opponent", choices=("fairymax", "phalanx"), default="fairymax")
     parser.add_argument("--games", type=int, default=20, help="games of the long suite")
+    parser.add_argument("--ponder", choices=("alternate", "always", "never"), default="alternate",
+                        help="pondering in the long suite's matches: every other match, all or none")
     parser.add_argument("--tc", default="0:10", help="XBoard's -tc (minutes[:seconds])")
     parser.add_argument("--inc", default="0.1", help="XBoard's -inc (seconds)")
     parser.add_argument("--keep", help="keep everything in this directory")
@@ -823,7 +826,8 @@ def main():
                           os.path.join(root, match.label), display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
-                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), pair % 2 == 0,
+                ponder = args.ponder == "always" or (args.ponder == "alternate" and pair % 2 == 0)
+                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), ponder,
                               engine_args=args.engine_args)
                 run_match(tools, engine, args.opponent, match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)

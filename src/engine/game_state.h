@@ -52,7 +52,7 @@ struct GameState {
     // console command, shutdown): the search thread lets it in before it starts
     // another queued cycle, so the wait lasts one cycle, not all of them.
     std::atomic<int32_t> position_wanted{0};
-    FILE* book_file = nullptr;                   // "book.dat", opened at start-up
+    FILE* book_file = nullptr;                   // the book (book.dat or book=FILE), opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
     std::counting_semaphore<> position_lock{1};
     std::counting_semaphore<> output_lock{1};

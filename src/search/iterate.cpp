@@ -14,15 +14,31 @@
 #include "moves/movegen.h"
 #include "search/ordering.h"
 #include "search/tt.h"
+#include "search/report.h"
 #include "search/search.h"
 
 SearchStats last_search_stats;
 
 namespace {
 
-// Centiseconds since the search started, for the thinking lines.
-unsigned long elapsed_centiseconds(const SearchStats& stats) {
-    return static_cast<unsigned long>((read_clock() - stats.start_time) / 10);
+// Hands a thinking report about the root's line to the reporter in use.
+void report_thinking(ThinkingKind kind, int k, int32_t score, const SearchStats& stats, const Position& position) {
+    const ThinkingReport report{kind,         k, stats.sel_depth, score, stats.nodes + stats.qnodes,
+                                read_clock() - stats.start_time, &root_pv, &position};
+    search_reporter().thinking(report);
+}
+
+// Only the root moves that the search is told to search, when it is told any:
+// the others leave the list (which keeps its order). A list with none of them
+// stays whole.
+MoveEntry* keep_search_moves(MoveEntry* first, MoveEntry* last) {
+    const int32_t count = game.search_move_count.load();
+    if (count <= 0) return last;
+    MoveEntry* kept = first;
+    for (MoveEntry* entry = first; entry != last; ++entry)
+        if (std::find(game.search_moves, game.search_moves + count, entry->move) != game.search_moves + count)
+            *kept++ = *entry;
+    return kept == first ? last : kept;
 }
 
 // Puts the best line's first move in front and sorts the rest behind it (the
@@ -75,22 +91,12 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
     }
 }
 
-namespace {
-
-// The level of the thinking lines: standard output and the log, or after
-// "nopost" the log only.
-int thinking_level() { return game.post_thinking.load() ? 0 : LOG_ONLY; }
-
-// A thinking line: the prefix, then the line as print_pv writes it, in one write
-// so that no other output can tear it.
 void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
     char line[THINKING_LINE_SIZE];
     const int length = std::snprintf(line, sizeof line, "%s ", prefix);
     pv_to_text(line + length, sizeof line - static_cast<size_t>(length), pv, position);
     EngineLog(level, line);
 }
-
-}  // namespace
 
 void print_pv(int level, const PvLine& pv, const Position& position) { print_thinking(level, "", pv, position); }
 
@@ -136,6 +142,7 @@ int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32
         entry->score = score;
         Unmake(position);
         if (game.stop_search.load()) return 0;
+        stats.sel_depth = std::max(stats.sel_depth, max_ply);
 
         if (score > alpha) {
             set_pv(root_pv, entry->move, score, child);
@@ -146,15 +153,11 @@ int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32
                 draw_board(position);
                 print_pv(1, root_pv, position);
             }
-            const unsigned long nodes = static_cast<unsigned long>(stats.nodes + stats.qnodes);
-            char prefix[64];
             if (score >= beta) {
-                std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
-                print_thinking(thinking_level(), prefix, root_pv, position);
+                report_thinking(ThinkingKind::fail_high, k, score, stats, position);
                 return beta;
             }
-            std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
-            print_thinking(thinking_level(), prefix, root_pv, position);
+            report_thinking(ThinkingKind::new_best, k, score, stats, position);
             alpha = score;
         }
     }
@@ -167,8 +170,8 @@ int iterative_deepening(Position& position, int timed) {
     root_pv.moves[0] = {0, 0};
     const bool pondering = game.pondering.load() != 0;
 
-    // 2. A game that is already drawn.
-    if (!pondering) {
+    // 2. A game that is already drawn (unless the interface judges draws).
+    if (!pondering && game.root_draw_claims.load()) {
         if (is_insufficient_material(position)) return RESULT_NO_MATERIAL;
         if (repetition_count(position) >= 2) return RESULT_REPETITION;
         if (position.fifty_count >= 100) return RESULT_FIFTY_MOVES;
@@ -177,9 +180,12 @@ int iterative_deepening(Position& position, int timed) {
     // 3. The root's legal moves; none is mate or stalemate.
     in_check[0] = side_to_move_in_check(position);
     MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = generate_legal_moves(first, position);
+    MoveEntry* const legal_end = generate_legal_moves(first, position);
+    ply_moves[1] = legal_end;
+    if (first == legal_end) return in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
+    // Only the root moves named for this search.
+    MoveEntry* const last = keep_search_moves(first, legal_end);
     ply_moves[1] = last;
-    if (first == last) return in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
 
     // 4. The book, early in the game.
     if (game.book_enabled.load() && !pondering && position.ply_count <= BOOK_PLY_LIMIT) {
@@ -242,12 +248,10 @@ int iterative_deepening(Position& position, int timed) {
             }
             stats.failed_low = failed_low ? 1 : 0;
             EngineLog(1, line);
+            if (failed_low) report_thinking(ThinkingKind::fail_low, k, h, stats, position);
             if (k > 1) reorder_root_moves(first, last);
         }
-        char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
-                      static_cast<unsigned long>(stats.nodes + stats.qnodes));
-        print_thinking(thinking_level(), prefix, root_pv, position);
+        report_thinking(ThinkingKind::iteration_done, k, h, stats, position);
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
         if (timed && !game.pondering.load() && k >= 6 &&
             read_clock() - stats.start_time > game.soft_time_limit.load() / 2)

@@ -14,7 +14,9 @@
 // is a book move or a forced single reply played without a search (or of the
 // root when it has no move). timed: the driver may also stop between
 // iterations by the clock. The position is the same again on return. The
-// thinking lines reach standard output only while post_thinking is set.
+// thinking goes to the reporter in use (search/report.h). With a node limit
+// set the search stops when it has searched that many; with root moves named
+// (search_moves) it searches only those.
 int iterative_deepening(Position& position, int timed);
 
 // One iteration over the root moves (in list order), fail-hard; prints a
@@ -26,6 +28,10 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end);
 
 // "  " then each move of the line in SAN followed by a blank, then "\n".
 void print_pv(int level, const PvLine& pv, const Position& position);
+
+// A thinking line: the prefix, a blank and the line as print_pv writes it, in
+// one write so that no other output can tear it.
+void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position);
 
 // Room for a thinking line: the counters and a line of MAX_PLY moves.
 constexpr size_t THINKING_LINE_SIZE = 96 + MAX_PLY * SAN_SIZE;

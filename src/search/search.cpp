@@ -29,6 +29,22 @@ void unmake_null_move(Position& p, int saved_ep_square) {
     p.ep_square = saved_ep_square;
 }
 
+bool limits_reached(SearchStats& stats) {
+    stats.nodes_since_check = 0;
+    const uint64_t node_limit = game.node_limit.load(std::memory_order_relaxed);
+    bool stop = node_limit != 0 && stats.nodes + stats.qnodes >= node_limit;
+    if (!stop && game.pondering.load(std::memory_order_relaxed) == 0) {
+        const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
+        stop = read_clock() - stats.start_time >= limit;
+    }
+    if (stop) {
+        game.stop_search = 1;
+        return true;
+    }
+    ++stats.nodes_since_check;
+    return false;
+}
+
 int32_t material_balance(const Position& p) {
     const int32_t white = (popcount(p.white_pawns) - popcount(p.black_pawns)) * 100 + p.white_material - p.black_material;
     return p.side_to_move == WHITE ? white : -white;
@@ -97,7 +113,8 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
     if (ply > max_ply) max_ply = ply;
     ++stats.nodes;
 
-    // 3. The clock, once every 50,001 nodes of either kind.
+    // 3. The clock (and a node limit), once every 50,001 nodes of either kind
+    //    (more often under a node limit).
     if (out_of_time(stats)) return 0;
 
     // 4. Repetition, fifty moves, bare minor pieces.

@@ -37,19 +37,15 @@ struct QuiescePicker {
 
 MoveEntry* next_quiesce_move(Position& position, int ply, QuiescePicker& picker);
 
-// The clock check of both searches: once more than 50,000 nodes of either kind
-// have passed since the last check (and not while pondering), the elapsed time
-// is compared with the limit in force (the hard one after a fail-low at the
-// root). Sets stop_search and returns true when the time is up.
+// The periodic check of both searches, once more than check_interval nodes of
+// either kind have passed since the last one (50,000 unless a node limit is
+// set): the node limit, when one is set, and (not while pondering) the elapsed
+// time against the limit in force (the hard one after a fail-low at the root).
+// Sets stop_search and returns true when the search is to stop.
+bool limits_reached(SearchStats& stats);
+
 inline bool out_of_time(SearchStats& stats) {
-    if (game.pondering.load(std::memory_order_relaxed) == 0 && stats.nodes_since_check > 50000) {
-        stats.nodes_since_check = 0;
-        const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
-        if (read_clock() - stats.start_time >= limit) {
-            game.stop_search = 1;
-            return true;
-        }
-    }
+    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed)) return limits_reached(stats);
     ++stats.nodes_since_check;
     return false;
 }

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/startup.h"
 #include "book/book_builder.h"
 #include "engine/game_state.h"
+#include "engine/protocol.h"
 #include "fuzz_support.h"
 #include "search/tt.h"
 
@@ -63,12 +65,33 @@ std::string output_since(long from) {
 std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches) {
     std::string text(reinterpret_cast<const char*>(data), size);
     replace_all(text, "quit", "qu_t");
+    replace_all(text, "uci", "u_i");
     replace_all(text, "protover", "protover 2 ");
     replace_all(text, "perft", "perft 2 ");
     if (short_searches) {
         replace_all(text, "st", "st 0 ");
         replace_all(text, "time", "time 50 ");
         replace_all(text, "level", "level 0 0 0 ");
+    }
+    return text;
+}
+
+std::string rewrite_uci_stream(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    replace_all(text, "quit", "qu_t");
+    replace_all(text, "time", "time 50 ");
+    replace_all(text, "inc", "inc 10 ");
+    replace_all(text, "depth", "depth 3 ");
+    replace_all(text, "nodes", "nodes 3000 ");
+    replace_all(text, "mate", "mate 2 ");
+    for (size_t at = 0; at + 4 <= text.size(); ++at) {
+        if (std::tolower(static_cast<unsigned char>(text[at])) == 'h' &&
+            std::tolower(static_cast<unsigned char>(text[at + 1])) == 'a' &&
+            std::tolower(static_cast<unsigned char>(text[at + 2])) == 's' &&
+            std::tolower(static_cast<unsigned char>(text[at + 3])) == 'h') {
+            text.insert(at + 4, " value 2 ");
+            at += 4 + 9 - 1;
+        }
     }
     return text;
 }
@@ -110,4 +133,15 @@ void reset_game() {
     while (game.go_signal.try_acquire()) {
     }
     game.search_requests = 0;
+    // Out of UCI mode, with every limit a "go" may have set.
+    game.uci_mode = 0;
+    game.uci_search_active = 0;
+    game.uci_infinite = 0;
+    game.uci_stop = 0;
+    set_search_reporter(xboard_reporter);
+    game.root_draw_claims = 1;
+    game.node_limit = 0;
+    game.check_interval = DEFAULT_CHECK_INTERVAL;
+    game.search_move_count = 0;
+    game.time_margin = TIME_MARGIN_BASE;
 }

@@ -47,8 +47,11 @@ void uci_search(uint32_t generation) {
     };
     while (held()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+    // The search is over before its answer is out: a command that the answer
+    // prompts (a new "go", "setoption") finds no search running.
     game.output_lock.acquire();
     game.pondering = 0;
+    game.uci_search_active = 0;
     if (game.game_generation.load() == generation) {
         const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
         Move ponder = 0;
@@ -61,7 +64,6 @@ void uci_search(uint32_t generation) {
         search_reporter().best_move(search_position, best, ponder);
     }
     release_both();
-    game.uci_search_active = 0;
 }
 
 }  // namespace

@@ -559,33 +559,36 @@ void format_uci_score(char* buffer, size_t size, int32_t score) {
 }
 
 void apply_go_limits(const GoCommand& go, int side_to_move) {
-    const int64_t time_left = go.time_left[side_to_move];
-    const bool clock = time_left >= 0;
-    const bool bounded = go.depth >= 0 || go.nodes >= 0 || go.mate >= 0;
-    const bool infinite = go.infinite || (!clock && go.move_time < 0 && !bounded && !go.ponder);
+    auto given = [](int64_t value) { return value != NOT_GIVEN; };
+    const bool clock = given(go.time_left[WHITE]) || given(go.time_left[BLACK]) || given(go.increment[WHITE]) ||
+                       given(go.increment[BLACK]) || given(go.moves_to_go);
+    const bool bounded = given(go.depth) || given(go.nodes) || given(go.mate);
+    const bool infinite = go.infinite || (!clock && !given(go.move_time) && !bounded && !go.ponder);
 
     // Time: a fixed time, the clock of the side to move, or none.
     game.level_increment_ms = 0;
     game.engine_time_left = 0;
-    if (go.move_time >= 0) {
+    if (given(go.move_time)) {
         game.fixed_move_time = clamp32(go.move_time, 1, INT32_MAX);
     } else if (clock) {
         game.fixed_move_time = 0;
-        game.engine_time_left = clamp32(time_left, 0, INT32_MAX);
-        game.level_increment_ms = clamp32(go.increment[side_to_move], 0, INT32_MAX);
+        if (given(go.time_left[side_to_move]))
+            game.engine_time_left = clamp32(go.time_left[side_to_move], 0, INT32_MAX);
+        if (given(go.increment[side_to_move]))
+            game.level_increment_ms = clamp32(go.increment[side_to_move], 0, INT32_MAX);
     } else {
         game.fixed_move_time = INT32_MAX;  // no time limit
     }
 
     // Depth: the one given, a mate in N moves within 2N - 1 plies, or the usual.
     int64_t depth = infinite ? ANALYZE_MAX_DEPTH : DEFAULT_MAX_DEPTH;
-    if (go.depth >= 0 || go.mate >= 0) depth = MAX_PLY - 1;
-    if (go.depth >= 0) depth = std::min(depth, go.depth);
-    if (go.mate >= 0) depth = std::min(depth, 2 * go.mate - 1);
+    if (given(go.depth) || given(go.mate)) depth = MAX_PLY - 1;
+    if (given(go.depth)) depth = std::min(depth, go.depth);
+    if (given(go.mate)) depth = std::min<int64_t>(depth, 2 * std::clamp<int64_t>(go.mate, 1, MAX_PLY) - 1);
     game.max_depth = clamp32(depth, 1, MAX_PLY - 1);
 
     // Nodes: checked more often the smaller the budget.
-    if (go.nodes >= 0) {
+    if (given(go.nodes)) {
         const uint64_t nodes = static_cast<uint64_t>(std::max<int64_t>(go.nodes, 1));
         game.node_limit = nodes;
         game.check_interval = static_cast<uint32_t>(std::clamp<uint64_t>(nodes / 64, 1, DEFAULT_CHECK_INTERVAL));

@@ -44,18 +44,23 @@ Move parse_uci_move(const char* text, Position& position);
 void format_uci_score(char* buffer, size_t size, int32_t score);
 
 // How a "go" turns into the limits of a search (engine state fields of
-// game_state.h): the clock words of the side to move feed the time rule,
+// game_state.h): the clock words feed the time rule with the time and
+// increment of the side to move (a missing time counts as none left),
 // "movetime" is a fixed time, "depth", "nodes" and "mate" bound the search, and
-// without any clock or "movetime" the search has no time limit. A "go" with no
-// limit at all searches like "go infinite".
+// without clock words or "movetime" the search has no time limit. A "go" with
+// no limit at all searches like "go infinite". Numbers out of range are
+// clamped: a time below 0 is 0, a movetime, depth, mate or node count below 1
+// is 1.
+constexpr int64_t NOT_GIVEN = INT64_MIN;  // no number read can be this
 struct GoCommand {
-    int64_t time_left[2] = {-1, -1};  // by side (BLACK 0, WHITE 1); -1 when not given
-    int64_t increment[2] = {0, 0};
-    int64_t moves_to_go = 0;          // read, not used by the time rule
-    int64_t move_time = -1;
-    int64_t depth = -1;
-    int64_t nodes = -1;
-    int64_t mate = -1;
+    // As given, or NOT_GIVEN. Sides are indexed BLACK 0, WHITE 1.
+    int64_t time_left[2] = {NOT_GIVEN, NOT_GIVEN};
+    int64_t increment[2] = {NOT_GIVEN, NOT_GIVEN};
+    int64_t moves_to_go = NOT_GIVEN;  // read, not used by the time rule
+    int64_t move_time = NOT_GIVEN;
+    int64_t depth = NOT_GIVEN;
+    int64_t nodes = NOT_GIVEN;
+    int64_t mate = NOT_GIVEN;
     bool infinite = false;
     bool ponder = false;
     Move search_moves[MAX_MOVES] = {};

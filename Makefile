@@ -34,7 +34,7 @@ test-asan: build-asan
 
 # The tests in which the search thread runs beside the command loop: the real
 # program driven through its pipes (searches, pondering, analysis, stop commands,
-# shutdown during a search, the relay thread). A reported race fails the test: the
+# shutdown during a search, the relay thread, UCI sessions). A reported race fails the test: the
 # program then ends at once with a status other than 0.
 TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|Uci\.
 test-tsan: build-tsan

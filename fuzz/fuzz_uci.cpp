@@ -11,8 +11,10 @@
 // The interleaving of the two threads differs from run to run, so a finding
 // may need a few runs to repeat.
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/make_move.h"
 #include "book/book.h"
@@ -32,13 +34,16 @@ bool is_uci_line(const std::string& line) {
     return line == "uciok" || line == "readyok";
 }
 
-// Waits until the search of the last "go" has answered.
+// Waits until the search of the last "go" has answered: it has ended, and the
+// search thread has let go of the position once its answer was out.
 void wait_for_answer() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (game.uci_search_active.load()) {
         fuzz_check(std::chrono::steady_clock::now() < deadline, "the search answers within 20 seconds of \"stop\"");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    game.position_lock.acquire();
+    game.position_lock.release();
 }
 
 // The lines of the output from `from` on; every one complete.
@@ -94,15 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_stream("position startpos moves e2e4\ngo depth 1\n");
     wait_for_answer();
     int answers = 0;
-    for (const std::string& line : lines_since(before)) {
+    const std::vector<std::string> last_search = lines_since(before);
+    for (const std::string& line : last_search) {
         if (!starts(line, "bestmove ")) continue;
         ++answers;
         Position position;
         settspos(position, START_FEN);
         make_move(position, parse_uci_move("e2e4", position));
-        const std::string move = line.substr(9, line.find(' ', 9) == std::string::npos ? std::string::npos : line.find(' ', 9) - 9);
+        const size_t end = line.find(' ', 9);
+        const std::string move = line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
         fuzz_check(parse_uci_move(move.c_str(), position) != 0, "the last search answers with a legal move");
     }
-    fuzz_check(answers == 1, "the last search answers once");
+    if (answers != 1) {
+        for (const std::string& line : last_search) std::fprintf(stderr, "  %s\n", line.c_str());
+        fuzz_check(false, "the last search answers once");
+    }
     return 0;
 }

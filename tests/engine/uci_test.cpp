@@ -686,19 +686,39 @@ TEST(Uci, InfiniteWaitsForStop) {
     const Lines search = engine.search(PROMPT_MS);
     EXPECT_EQ(count_prefix(search, "bestmove"), 1u);
     EXPECT_NE(best_of(search.back()), "0000");
-
-    // A search that ends by itself (a mate in one) holds its answer until "stop".
-    engine.send(fools_mate);
-    engine.send("go infinite");
-    ASSERT_TRUE(engine.wait_for("info depth", SEARCH_MS, &seen)) << tail(seen);
-    const Lines held = engine.idle(500);
-    EXPECT_EQ(count_prefix(held, "bestmove"), 0u) << tail(held);
-    engine.send("stop");
-    EXPECT_TRUE(starts(engine.search(PROMPT_MS).back(), "bestmove d8h4"));
     // A "stop" with no search running says nothing.
     engine.send("stop");
     EXPECT_EQ(engine.sync(), Lines{"readyok"});
     EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(Uci, AnswerHeldUntilReleased) {
+    // An infinite or ponder search that ends by itself (a mate in one, its
+    // depth) holds its answer until the command that releases it.
+    struct Case {
+        const char* go;
+        const char* release;
+    };
+    const Case cases[] = {
+        {"go infinite", "stop"},
+        {"go infinite depth 2", "stop"},
+        {"go ponder wtime 3000 btime 3000 depth 2", "ponderhit"},
+        {"go ponder wtime 3000 btime 3000", "stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        UciEngine engine;
+        engine.send(fools_mate);
+        engine.send(c.go);
+        Lines seen;
+        ASSERT_TRUE(engine.wait_for("info depth 1", SEARCH_MS, &seen)) << tail(seen);
+        const Lines held = engine.idle(500);
+        EXPECT_EQ(count_prefix(held, "bestmove"), 0u) << tail(held);
+        engine.send(c.release);
+        EXPECT_TRUE(starts(engine.search(PROMPT_MS).back(), "bestmove d8h4"));
+        EXPECT_EQ(engine.sync(), Lines{"readyok"});
+        EXPECT_EQ(engine.quit(), 0);
+    }
 }
 
 TEST(Uci, EveryGoGetsOneBestmove) {
@@ -735,15 +755,6 @@ TEST(Uci, PonderHit) {
     const Lines search = engine.search(PROMPT_MS);
     EXPECT_EQ(count_prefix(search, "bestmove"), 1u);
     EXPECT_NE(best_of(search.back()), "0000");
-
-    // A ponder search that ends by itself holds its answer until ponderhit.
-    engine.send(fools_mate);
-    engine.send("go ponder wtime 3000 btime 3000 depth 2");
-    Lines seen;
-    ASSERT_TRUE(engine.wait_for("info depth 1", SEARCH_MS, &seen)) << tail(seen);
-    EXPECT_EQ(count_prefix(engine.idle(500), "bestmove"), 0u);
-    engine.send("ponderhit");
-    EXPECT_TRUE(starts(engine.search(PROMPT_MS).back(), "bestmove d8h4"));
     // ponderhit with nothing to hit.
     engine.send("ponderhit");
     EXPECT_EQ(engine.sync(), (Lines{"info string ponderhit: no ponder search runs", "readyok"}));

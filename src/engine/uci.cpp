@@ -55,8 +55,8 @@ void skip_line() {
     }
 }
 
-// A decimal integer with an optional sign and nothing after it, saturated to
-// the 64-bit range a little below its ends.
+// A decimal integer with an optional sign and nothing after it. Its size
+// stops growing past INT64_MAX / 20 (a huge number stays huge, never wraps).
 bool parse_integer(const char* text, int64_t& value) {
     const char* c = text;
     const bool negative = *c == '-';
@@ -99,15 +99,14 @@ void start_search() {
 // Refused, with a message, while the search of a "go" runs: the tables and the
 // book belong to it.
 template <typename Change>
-bool while_no_search(const char* what, Change change) {
+void while_no_search(const char* what, Change change) {
     if (game.uci_search_active.load()) {
         info_string("%s: not while a search runs (send \"stop\" first); nothing changed", what);
-        return false;
+        return;
     }
     game.position_lock.acquire();
     change();
     game.position_lock.release();
-    return true;
 }
 
 // ---------------------------------------------------------------------------

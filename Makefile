@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search pgo install uninstall package clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo install uninstall package clean
 
 all: build
 
@@ -34,9 +34,11 @@ test-asan: build-asan
 
 # The tests in which the search thread runs beside the command loop: the real
 # program driven through its pipes (searches, pondering, analysis, stop commands,
-# shutdown during a search, the relay thread, UCI sessions). A reported race fails the test: the
-# program then ends at once with a status other than 0.
-TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|Uci\.
+# shutdown during a search, the relay thread, UCI sessions), the search on
+# several threads in the library and in the program, and the shared tables under
+# concurrent use. A reported race fails the test: the program then ends at once
+# with a status other than 0.
+TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
@@ -62,6 +64,15 @@ bench-search: build
 
 bench-perft: build
 	bench/perft.sh build/corvane
+
+# Several threads: the bench's nodes per second with threads=1 and threads=2,
+# and a 100-game match of threads=2 against threads=1 at 10 s + 0.1 s (about an
+# hour, XBoard under Xvfb). Run them on a quiet machine.
+bench-threads: build
+	bench/threads_nps.sh build/corvane
+
+bench-threads-match: build
+	bench/threads_match.py build/corvane
 
 # Profile-guided build in build-pgo/: an instrumented engine plays the bench and
 # perft, then the engine is rebuilt with the profile.

@@ -48,8 +48,8 @@ void probe_all(const std::vector<unsigned char>& file, bool in_order) {
         settspos(position, fen);
         const Position before = position;
         ply_moves[1] = generate_legal_moves(ply_moves[0], position);
-        const MoveEntry* chosen = probe_book(position);
-        list_polyglot_moves(position);
+        const MoveEntry* chosen = probe_book(position, ply_moves[0], ply_moves[1]);
+        list_polyglot_moves(position, ply_moves[0], ply_moves[1]);
         fuzz_check_same(position, before, "probing leaves the position as it was");
         if (chosen == nullptr) continue;
         fuzz_check(chosen >= ply_moves[0] && chosen < ply_moves[1], "a book move is one of the legal moves");

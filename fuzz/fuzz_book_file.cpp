@@ -30,7 +30,7 @@ void probe_all() {
         const BookEntry found = book_lookup(position);
         fuzz_check(found.key == 0 || found.key == position.hash_key, "a lookup finds only its own key");
         ply_moves[1] = generate_legal_moves(ply_moves[0], position);
-        const MoveEntry* chosen = probe_book(position);
+        const MoveEntry* chosen = probe_book(position, ply_moves[0], ply_moves[1]);
         fuzz_check(chosen == nullptr || (chosen >= ply_moves[0] && chosen < ply_moves[1]),
                    "a book move is one of the legal moves");
         fuzz_check_same(position, before, "probing leaves the position as it was");

@@ -226,9 +226,7 @@ BookEntry book_lookup(const Position& position) {
     }
 }
 
-MoveEntry* probe_book(Position& position) {
-    MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = ply_moves[1];
+MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last) {
     int64_t weight[MAX_MOVES];
     int64_t sum = 0;
     if (polyglot_book_open())

@@ -267,10 +267,8 @@ int64_t polyglot_weights(const Position& position, const MoveEntry* first, const
     return book.sum > 0 ? book.sum : book.moves;
 }
 
-void list_polyglot_moves(Position& position) {
+void list_polyglot_moves(Position& position, const MoveEntry* first, const MoveEntry* last) {
     if (!polyglot_book_open()) return;
-    MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = ply_moves[1];
     BookMoves book;
     gather_book_moves(position, first, last, book);
 

@@ -80,14 +80,14 @@ bool polyglot_book_open();
 // order; returns how many. 0 without a book or when a read fails at once.
 int polyglot_entries(uint64_t key, PolyglotEntry* entries, int capacity);
 
-// The weight of every move of the list first..last (the root's legal moves at
-// ply_moves[0]): the sum of the weights of its book entries. Entries of weight 0
+// The weight of every move of the list first..last (the position's legal
+// moves, as the caller generated them): the sum of the weights of its book entries. Entries of weight 0
 // count only when every matching entry has weight 0; then each of their moves
 // weighs 1, so that they are chosen alike. Returns the total (0: no book move).
 int64_t polyglot_weights(const Position& position, const MoveEntry* first, const MoveEntry* last, int64_t* weights);
 
-// For the console: lists at level 1 the book's moves for the position (the
-// legal moves of the list at ply_moves[0]..ply_moves[1]) with their weights and
-// shares, and the entries skipped as impossible or not legal here. Prints
-// nothing when no .bin book is open.
-void list_polyglot_moves(Position& position);
+// For the console: lists at level 1 the book's moves for the position (among
+// its legal moves first..last) with their weights and shares, and the entries
+// skipped as impossible or not legal here. Prints nothing when no .bin book is
+// open.
+void list_polyglot_moves(Position& position, const MoveEntry* first, const MoveEntry* last);

@@ -8,6 +8,7 @@
 #include "engine/bench.h"
 #include "engine/game_state.h"
 #include "moves/move.h"
+#include "search/threads.h"
 #include "suites/testsuite.h"
 
 namespace {
@@ -23,6 +24,12 @@ int64_t leading_number(const char* value) {
         if (number > INT32_MAX) return INT32_MAX + 1LL;
     }
     return number;
+}
+
+// The value as a number when it is digits only; -1 otherwise.
+int64_t whole_number(const char* value) {
+    if (*value == '\0' || std::strspn(value, "0123456789") != std::strlen(value)) return -1;
+    return leading_number(value);
 }
 
 void batch_banner(const char* what, const char* value) {
@@ -66,6 +73,13 @@ int parse_command_line(int argc, char** argv) {
             } else {
                 game.hash_size = static_cast<int32_t>(megabytes * 1048576);
             }
+        } else if (named("threads")) {
+            const int64_t count = whole_number(value);
+            if (count >= 1 && count <= MAX_SEARCH_THREADS)
+                set_search_threads(static_cast<int>(count));
+            else
+                EngineLogf(0, "Error (threads must be 1 to %d; keeping %d): %s\n", MAX_SEARCH_THREADS,
+                           search_threads(), argument);
         } else if (named("book")) {
             // Opened at start-up (book_argument), in place of book.dat.
         } else if (named("pgntobook")) {

@@ -2,8 +2,9 @@
 //
 // Depth is counted in twentieths of a ply (one ply is 20; the check and
 // single-reply extensions are 15, the others 20). Scores are from the side to
-// move's point of view; a side mated at ply p scores p - 50000. When
-// stop_search is set every node returns 0 at once and the caller discards it.
+// move's point of view; a side mated at ply p scores p - 50000. When the
+// worker's stop flag is set (stop_search for the main thread) every node
+// returns 0 at once and the caller discards it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/timeman.h"
 #include "moves/notation.h"
 #include "search/stats.h"
+#include "search/worker.h"
 
 constexpr int32_t ONE_PLY = 20;
 constexpr int32_t INFINITE_SCORE = 50001;
@@ -20,13 +22,14 @@ constexpr int32_t MATE_SCORE = 50000;
 
 // Principal-variation alpha-beta with a transposition table, null move, four
 // extensions, futility pruning and a late-move reduction. max_ply is raised to
-// the deepest ply reached.
-int32_t search(Position& position, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int32_t depth,
+// the deepest ply reached. The worker is the searching thread's record: its
+// lists, killers, root line and counters; the position is that thread's own.
+int32_t search(SearchWorker& worker, Position& position, PvLine& pv, int32_t alpha, int32_t beta, int32_t depth,
                int ply, int follow_pv, int null_ok, int32_t& max_ply);
 
 // Captures and promotions (every move in check) until the position is quiet,
 // with a stand-pat score from the evaluation.
-int32_t quiesce(Position& position, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int ply,
+int32_t quiesce(SearchWorker& worker, Position& position, PvLine& pv, int32_t alpha, int32_t beta, int ply,
                 int follow_pv, int32_t& max_ply);
 
 struct QuiescePicker {
@@ -35,17 +38,20 @@ struct QuiescePicker {
     MoveEntry pv_move;
 };
 
-MoveEntry* next_quiesce_move(Position& position, int ply, QuiescePicker& picker);
+MoveEntry* next_quiesce_move(SearchWorker& worker, Position& position, int ply, QuiescePicker& picker);
 
 // The periodic check of both searches, once more than check_interval nodes of
 // either kind have passed since the last one (50,000 unless a node limit is
-// set): the node limit, when one is set, and (not while pondering) the elapsed
-// time against the limit in force (the hard one after a fail-low at the root).
-// Sets stop_search and returns true when the search is to stop.
-bool limits_reached(SearchStats& stats);
+// set). Only the main thread keeps the limits, and the helpers stop when it
+// stops: it compares the nodes of all threads with the node limit, when one is
+// set, and (not while pondering) the elapsed time with the limit in force (the
+// hard one after a fail-low at the root). Sets stop_search and returns true
+// when the search is to stop.
+bool limits_reached(SearchWorker& worker);
 
-inline bool out_of_time(SearchStats& stats) {
-    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed)) return limits_reached(stats);
+inline bool out_of_time(SearchWorker& worker) {
+    SearchStats& stats = worker.stats;
+    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed)) return limits_reached(worker);
     ++stats.nodes_since_check;
     return false;
 }

@@ -252,7 +252,7 @@ bool probe_used_one_draw(const MoveEntry*& choice) {
     RandomState after_one = before;
     random32_step(after_one);
     const Position position_before = game.game_position;
-    choice = probe_book(game.game_position);
+    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     const Position& after = game.game_position;
     EXPECT_EQ(std::memcmp(position_before.board, after.board, sizeof after.board), 0) << "the position changed";
     EXPECT_EQ(position_before.hash_key, after.hash_key);

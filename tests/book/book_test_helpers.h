@@ -92,9 +92,10 @@ void set_up_book_position(const std::vector<std::string>& sans);
 Move move_of(const std::string& san);
 std::string san_of(Move move);
 
-// Probes game_position once and says whether exactly one draw of the generator
-// was used (true) or none (false); anything else, or a probe that leaves the
-// position changed, fails the test.
+// Probes game_position once, with its legal moves at ply_moves[0]..ply_moves[1],
+// and says whether exactly one draw of the generator was used (true) or none
+// (false); anything else, or a probe that leaves the position changed, fails
+// the test.
 bool probe_used_one_draw(const MoveEntry*& choice);
 
 // .bin books written by the tests themselves. The encoding here is written

@@ -163,7 +163,7 @@ TEST(PolyglotBook, TheConsoleListsTheMovesWeightsAndSkippedEntries) {
     select_captured("book.bin");
     set_up_book_position({});
     testing::internal::CaptureStdout();
-    list_polyglot_moves(game.game_position);
+    list_polyglot_moves(game.game_position, ply_moves[0], ply_moves[1]);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "book moves: 2\n"
               "  e4      weight     30   75%\n"
@@ -174,20 +174,20 @@ TEST(PolyglotBook, TheConsoleListsTheMovesWeightsAndSkippedEntries) {
     write_bin("zeros.bin", {{{}, "d2d4", 0}, {{}, "e2e4", 0}, {{}, "g1f3", 0}});
     select_captured("zeros.bin");
     testing::internal::CaptureStdout();
-    list_polyglot_moves(game.game_position);
+    list_polyglot_moves(game.game_position, ply_moves[0], ply_moves[1]);
     const std::string zeros = testing::internal::GetCapturedStdout();
     EXPECT_NE(zeros.find("book moves: 3\n"), std::string::npos) << zeros;
     EXPECT_NE(zeros.find("  Nf3     weight      0   33%\n"), std::string::npos) << zeros;
 
     set_up_book_position({"d4"});
     testing::internal::CaptureStdout();
-    list_polyglot_moves(game.game_position);
+    list_polyglot_moves(game.game_position, ply_moves[0], ply_moves[1]);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "book moves: 0\n");
 
     // book.dat lists nothing: its "book" command is as it always was.
     close_book();
     testing::internal::CaptureStdout();
-    list_polyglot_moves(game.game_position);
+    list_polyglot_moves(game.game_position, ply_moves[0], ply_moves[1]);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -200,7 +200,7 @@ TEST(PolyglotBook, OnAChessServerTheChoiceIsAnnouncedAsForBookDat) {
     game.opponent_is_computer = 1;
     for (int i = 0; i < 8; ++i) {
         testing::internal::CaptureStdout();
-        const MoveEntry* choice = probe_book(game.game_position);
+        const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
         const std::string said = testing::internal::GetCapturedStdout();
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(said, choice->move == move_of("e4") ? "tellics kibitz book move: e4, freq=30 (75%)\n"
@@ -267,7 +267,7 @@ TEST(PolyglotBook, SelectingABookTakesItOrRefusesItWithOneMessage) {
         EXPECT_EQ(polyglot_book_open(), c.result == Case::bin);
         EXPECT_EQ(game.book_file != nullptr, c.result == Case::dat);
         set_up_book_position({});
-        const MoveEntry* choice = probe_book(game.game_position);
+        const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
         if (c.result == Case::none) {
             EXPECT_EQ(choice, nullptr);
         } else {
@@ -340,13 +340,13 @@ TEST(PolyglotBook, ABookCutShortAfterOpeningGivesNoMove) {
     write_bin("book.bin", main_book);
     select_captured("book.bin");
     set_up_book_position({});
-    ASSERT_NE(probe_book(game.game_position), nullptr);
+    ASSERT_NE(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
     ASSERT_EQ(truncate("book.bin", 24), 0);
     const MoveEntry* choice = nullptr;
     EXPECT_FALSE(probe_used_one_draw(choice));
     EXPECT_EQ(choice, nullptr);
     ASSERT_EQ(truncate("book.bin", 0), 0);
-    EXPECT_EQ(probe_book(game.game_position), nullptr);
+    EXPECT_EQ(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
 }
 
 }  // namespace

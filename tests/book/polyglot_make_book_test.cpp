@@ -127,7 +127,7 @@ TEST_F(MadeBook, TheEnginesChoicesFollowTheBook) {
         std::map<Move, int> chosen;
         const int probes = 400;
         for (int i = 0; i < probes; ++i)
-            if (const MoveEntry* choice = probe_book(game.game_position)) ++chosen[choice->move];
+            if (const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1])) ++chosen[choice->move];
         if (weight.empty()) {
             EXPECT_TRUE(chosen.empty());
             continue;

@@ -309,8 +309,9 @@ TEST(GuiFlows, HashTablesAreCommittedBeforeTheFirstCommand) {
     EngineProcess engine({"hash=64"});
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", PONG_BOUND_MS));
-    // Two tables of 64 MB, of which the slots in use take half: 64 MB at least.
-    EXPECT_GE(resident_kilobytes(engine.pid()), 60 * 1024);
+    // Two tables of 64 MB, each committed up to its 64 MB / 48 slots of 16
+    // bytes: 43 MB at least (the engine without its tables takes about 5 MB).
+    EXPECT_GE(resident_kilobytes(engine.pid()), 42 * 1024);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
 }

@@ -3,8 +3,10 @@
 
 Suites:
   games     two 2-game matches against Fairy-Max from the initial position (one
-            with pondering on, one with it off) and a 2-game match from a set
-            position (XBoard loads a FEN file and sends "setboard").
+            with pondering on, one with it off), a 2-game match from a set
+            position (XBoard loads a FEN file and sends "setboard"), and a
+            2-game match with pondering in which Corvane searches on two
+            threads ("threads=2").
   analysis  XBoard's analysis mode on a position loaded from a FEN file; the
             session is closed by XBoard, which sends "exit" and "quit".
   takeback  a game against a user at XBoard's own window, driven by its
@@ -396,8 +398,17 @@ def check_uci_session(name, log, failures, stats):
 
 
 class Match:
-    def __init__(self, label, games, ponder, fen=None, uci=False):
-        self.label, self.games, self.ponder, self.fen, self.uci = label, games, ponder, fen, uci
+    """Games played in one XBoard run, the engines swapping colours after each
+    game. engine_args: Corvane's command-line arguments; opponent_command and
+    opponent_name: the second engine's command line and name, in place of the
+    opponent named on the command line; uci: Corvane plays as a UCI engine
+    through polyglot."""
+
+    def __init__(self, label, games, ponder, fen=None, engine_args="", opponent_command=None,
+                 opponent_name=None, uci=False):
+        self.label, self.games, self.ponder, self.fen = label, games, ponder, fen
+        self.engine_args, self.opponent_command, self.opponent_name = engine_args, opponent_command, opponent_name
+        self.uci = uci
 
 
 def xboard_environment(workdir, display):
@@ -410,6 +421,24 @@ def xboard_environment(workdir, display):
     return env
 
 
+def new_tally():
+    """The totals that run_match adds each match's games and moves to."""
+    return {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
+            "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
+            "abnormal": []}
+
+
+def finish(failures, root, keep):
+    """The exit status: 1 with the files kept when a check failed; otherwise
+    0, the scratch files removed unless they are to be kept."""
+    if failures:
+        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
+        return 1
+    if not keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
 def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failures, tally):
     name = f"match {match.label}"
     os.makedirs(workdir)
@@ -417,11 +446,13 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     os.makedirs(eng_dir)
     os.makedirs(opp_dir)
     pgn, debug = os.path.join(workdir, "games.pgn"), os.path.join(workdir, "xboard.debug")
-    opponent_command = {"fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    opponent_command = match.opponent_command or {
+        "fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    engine_command = " ".join(filter(None, (engine, match.engine_args)))
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", engine_command, "-fd", eng_dir, "-fn", "Corvane",
                "-scp", opponent_command, "-sd", opp_dir,
                "-mg", str(match.games), "-tc", tc, "-inc", inc,
                "-ponder" if match.ponder else "-xponder",
@@ -437,11 +468,14 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
         with open(fen_file, "w") as f:
             f.write(match.fen + "\n")
         command += ["-lpf", fen_file]
+    if match.opponent_name:
+        command += ["-sn", match.opponent_name]
     base_seconds = sum(int(p) * 60 ** k for k, p in enumerate(reversed(tc.split(":"))))
     if ":" not in tc:
         base_seconds *= 60
     bound = match.games * (2 * base_seconds + 2 * 150 * float(inc) + 30)
-    print(f"{name}: {match.games} games {'as a UCI engine ' if match.uci else ''}vs {opponent}, {tc}+{inc}, "
+    print(f"{name}: {match.games} games of \"{engine_command}\" {'as a UCI engine ' if match.uci else ''}"
+          f"vs {match.opponent_name or opponent}, {tc}+{inc}, "
           f"{'ponder' if match.ponder else 'no ponder'}{', from ' + match.fen if match.fen else ''}; "
           f"bound {bound:.0f} s", flush=True)
 
@@ -556,7 +590,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     return elapsed
 
 
-def run_analysis(tools, engine, workdir, display, failures):
+def run_analysis(tools, engine, workdir, display, failures, engine_args=""):
     name = "analysis"
     os.makedirs(workdir)
     eng_dir = os.path.join(workdir, "engine")
@@ -567,7 +601,7 @@ def run_analysis(tools, engine, workdir, display, failures):
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", " ".join(filter(None, (engine, engine_args))), "-fd", eng_dir, "-fn", "Corvane",
                "-lpf", fen_file, "-initialMode", "Analysis", "-xexit",
                # Time between "exit" and "quit", for the analysis to wind down.
                "-delayBeforeQuit", "1000",
@@ -707,7 +741,7 @@ def wait_for_transcript(debug, count, test, timeout):
         time.sleep(0.2)
 
 
-def run_takeback(tools, engine, workdir, display, failures):
+def run_takeback(tools, engine, workdir, display, failures, engine_args=""):
     name = "takeback"
     os.makedirs(workdir)
     eng_dir = os.path.join(workdir, "engine")
@@ -721,7 +755,7 @@ def run_takeback(tools, engine, workdir, display, failures):
     command = [tools["xboard"],
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "", "-popupExitMessage", "false",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", " ".join(filter(None, (engine, engine_args))), "-fd", eng_dir, "-fn", "Corvane",
                "-lgf", pgn, "-tc", "1", "-inc", "0.5", "-ponder",
                "-debug", "-nameOfDebugFile", debug]
     print(f"{name}: a user plays Corvane in XBoard's window from {TAKEBACK_FEN} after {TAKEBACK_MOVE} "
@@ -806,6 +840,8 @@ def main():
     parser.add_argument("--tc", default="0:10", help="XBoard's -tc (minutes[:seconds])")
     parser.add_argument("--inc", default="0.1", help="XBoard's -inc (seconds)")
     parser.add_argument("--keep", help="keep everything in this directory")
+    parser.add_argument("--engine-args", default="",
+                        help="Corvane's command-line arguments in every match and session (e.g. \"threads=2\")")
     args = parser.parse_args()
 
     tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool", "polyglot")}
@@ -837,9 +873,7 @@ def main():
             os.symlink(engine, link)
         engine = link
     failures = Failures()
-    tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
-             "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
-             "abnormal": []}
+    tally = new_tally()
     try:
         display = Display(tools["Xvfb"])
     except RuntimeError as error:
@@ -848,23 +882,25 @@ def main():
     started = time.monotonic()
     try:
         if args.suite in ("analysis", "all"):
-            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures)
+            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures, args.engine_args)
         if args.suite == "takeback" or (args.suite == "all" and tools["xdotool"]):
-            run_takeback(tools, engine, os.path.join(root, "takeback"), display, failures)
+            run_takeback(tools, engine, os.path.join(root, "takeback"), display, failures, args.engine_args)
         if args.suite in ("games", "all"):
             matches = [Match("ponder", 2, True), Match("noponder", 2, False),
-                       Match("setboard", 2, False, ENDGAME_FEN)]
+                       Match("setboard", 2, False, ENDGAME_FEN), Match("threads", 2, True, engine_args="threads=2")]
             for match in matches:
+                match.engine_args = " ".join(filter(None, (args.engine_args, match.engine_args)))
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
         if args.suite == "uci":
-            for match in [Match("uci-ponder", 2, True, uci=True), Match("uci-noponder", 2, False, uci=True)]:
+            for match in [Match("uci-ponder", 2, True, engine_args=args.engine_args, uci=True),
+                          Match("uci-noponder", 2, False, engine_args=args.engine_args, uci=True)]:
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
                 match = Match(f"{args.opponent}-{'uci-' if args.uci else ''}{pair + 1:02d}",
-                              min(2, args.games - 2 * pair), pair % 2 == 0, uci=args.uci)
+                              min(2, args.games - 2 * pair), pair % 2 == 0, engine_args=args.engine_args, uci=args.uci)
                 run_match(tools, engine, args.opponent, match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
     finally:
@@ -880,13 +916,10 @@ def main():
         for line in tally["abnormal"]:
             print(f"  abnormal end: {line}")
     print(f"took {time.monotonic() - started:.0f} s")
-    if failures:
-        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
-        return 1
-    if not args.keep:
-        shutil.rmtree(root, ignore_errors=True)
-    print("all XBoard checks passed")
-    return 0
+    status = finish(failures, root, args.keep)
+    if status == 0:
+        print("all XBoard checks passed")
+    return status
 
 
 if __name__ == "__main__":

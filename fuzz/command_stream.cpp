@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/startup.h"
 #include "book/book_builder.h"
 #include "engine/game_state.h"
 #include "engine/protocol.h"
 #include "fuzz_support.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -19,6 +21,18 @@ namespace {
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// Puts `value` after every occurrence of the word, in any case.
+void follow_word(std::string& text, const char* word, const char* value) {
+    const size_t length = std::strlen(word);
+    for (size_t at = 0; at + length <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < length && std::tolower(static_cast<unsigned char>(text[at + i])) == word[i]) ++i;
+        if (i < length) continue;
+        text.insert(at + length, value);
+        at += length + std::strlen(value) - 1;
+    }
 }
 
 }  // namespace
@@ -84,15 +98,8 @@ std::string rewrite_uci_stream(const uint8_t* data, size_t size) {
     replace_all(text, "depth", "depth 3 ");
     replace_all(text, "nodes", "nodes 3000 ");
     replace_all(text, "mate", "mate 2 ");
-    for (size_t at = 0; at + 4 <= text.size(); ++at) {
-        if (std::tolower(static_cast<unsigned char>(text[at])) == 'h' &&
-            std::tolower(static_cast<unsigned char>(text[at + 1])) == 'a' &&
-            std::tolower(static_cast<unsigned char>(text[at + 2])) == 's' &&
-            std::tolower(static_cast<unsigned char>(text[at + 3])) == 'h') {
-            text.insert(at + 4, " value 2 ");
-            at += 4 + 9 - 1;
-        }
-    }
+    follow_word(text, "hash", " value 2 ");
+    follow_word(text, "threads", " value 2 ");
     return text;
 }
 
@@ -144,4 +151,5 @@ void reset_game() {
     game.check_interval = DEFAULT_CHECK_INTERVAL;
     game.search_move_count = 0;
     game.time_margin = TIME_MARGIN_BASE;
+    set_search_threads(1);
 }

@@ -36,8 +36,9 @@ std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches
 
 // The input as a UCI command stream: "quit" is spoiled, and every limit of
 // "go" is pinned to a short search: "time" 50 ms (wtime, btime, movetime),
-// "inc" 10 ms, "depth" 3, "nodes" 3000, "mate" 2. "hash" in any case gets the
-// value 2 after it, so that the Hash option is 2 megabytes or refused.
+// "inc" 10 ms, "depth" 3, "nodes" 3000, "mate" 2. "hash" and "threads" in any
+// case get the value 2 after them, so that the Hash option is 2 megabytes and
+// the Threads option 2 threads, or refused.
 std::string rewrite_uci_stream(const uint8_t* data, size_t size);
 
 // Builds a small "book.dat" in the working directory and opens it, so that the

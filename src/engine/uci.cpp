@@ -19,6 +19,7 @@
 #include "moves/movegen.h"
 #include "search/iterate.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -141,6 +142,14 @@ void apply_hash(const char* name, const OptionValue& value) {
     });
 }
 
+// The count takes effect when the next search starts (its helpers are made
+// then), but like Hash it belongs to the search of a "go" while that runs.
+void apply_threads(const char* name, const OptionValue& value) {
+    const int count = static_cast<int>(value.number);
+    if (count == search_threads()) return;
+    while_no_search(name, [&] { set_search_threads(count); });
+}
+
 void apply_clear_hash(const char* name, const OptionValue&) { while_no_search(name, [] { clear_hash_tables(); }); }
 
 void apply_book_file(const char* name, const OptionValue& value) {
@@ -170,6 +179,8 @@ const UciOption options[] = {
     {"Move Overhead", OptionType::spin, 0, 5000,
      [](char* b, size_t n) { std::snprintf(b, n, "%d", game.time_margin.load()); },
      [](const char*, const OptionValue& v) { game.time_margin = static_cast<int32_t>(v.number); }},
+    {"Threads", OptionType::spin, 1, MAX_SEARCH_THREADS,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", search_threads()); }, apply_threads},
 };
 
 void print_option(const UciOption& option) {

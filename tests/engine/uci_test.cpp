@@ -151,6 +151,7 @@ class UciEngine {
 
     std::string log() const { return read_file(process_.dir() + "/logfile.00"); }
     const std::string& dir() const { return process_.dir(); }
+    int thread_count() const { return process_.thread_count(); }
 
     Lines lines;
 
@@ -408,6 +409,7 @@ TEST(Uci, Handshake) {
         "option name OwnBook type check default true",
         "option name Book File type string default book.dat",
         "option name Move Overhead type spin default 100 min 0 max 5000",
+        "option name Threads type spin default 1 min 1 max 256",
         "uciok",
     };
     EXPECT_EQ(engine.lines, expected);
@@ -455,6 +457,12 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
          "info string option Move Overhead: -1 is outside 0 to 5000; nothing changed"},
         {"setoption name OwnBook value maybe",
          "info string option OwnBook: \"maybe\" is neither true nor false; nothing changed"},
+        {"setoption name Threads value 3", ""},
+        {"setoption name Threads value 0", "info string option Threads: 0 is outside 1 to 256; nothing changed"},
+        {"setoption name threads value 257", "info string option Threads: 257 is outside 1 to 256; nothing changed"},
+        {"setoption name Threads value x", "info string option Threads: \"x\" is not a whole number; nothing changed"},
+        {"setoption name Threads value 2.5",
+         "info string option Threads: \"2.5\" is not a whole number; nothing changed"},
         {"setoption name Threadz value 2", "info string no such option: Threadz"},
         {"setoption name", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
         {"setoption Hash 16", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
@@ -475,7 +483,8 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
                              "option name Ponder type check default true",
                              "option name OwnBook type check default false",
                              "option name Book File type string default no such book.bin",
-                             "option name Move Overhead type spin default 250 min 0 max 5000"})
+                             "option name Move Overhead type spin default 250 min 0 max 5000",
+                             "option name Threads type spin default 3 min 1 max 256"})
         EXPECT_TRUE(has_line(seen, line)) << line << "\n" << tail(seen);
     EXPECT_EQ(engine.quit(), 0);
     // The Hash changes reached the tables: 8 megabytes are 4 a table.
@@ -873,8 +882,9 @@ TEST(Uci, NoChangesDuringASearch) {
     engine.send("setoption name Hash value 4");
     engine.send("setoption name Clear Hash");
     engine.send("setoption name Book File value x.bin");
+    engine.send("setoption name Threads value 2");
     const Lines refused = engine.sync();
-    for (const char* name : {"Hash", "Clear Hash", "Book File"})
+    for (const char* name : {"Hash", "Clear Hash", "Book File", "Threads"})
         EXPECT_TRUE(has_line(refused, std::string("info string ") + name +
                                           ": not while a search runs (send \"stop\" first); nothing changed"))
             << name << "\n" << tail(refused);
@@ -882,9 +892,74 @@ TEST(Uci, NoChangesDuringASearch) {
     engine.search(PROMPT_MS);
     // After the answer the same options are taken.
     engine.send("setoption name Hash value 4");
+    engine.send("setoption name Threads value 2");
     EXPECT_EQ(engine.sync(), Lines{"readyok"});
+    engine.send("uci");
+    Lines shown;
+    ASSERT_TRUE(engine.wait_for("uciok", PROMPT_MS, &shown));
+    EXPECT_TRUE(has_line(shown, "option name Threads type spin default 2 min 1 max 256")) << tail(shown);
     EXPECT_EQ(engine.quit(), 0);
     EXPECT_NE(engine.log().find("hash size=2097152,"), std::string::npos);
+}
+
+// The legal moves of the position after the moves from the start, in UCI text.
+bool legal_after(const std::vector<std::string>& moves, const std::string& move) {
+    init_engine_tables();
+    Position p;
+    settspos(p, START_FEN);
+    for (const std::string& m : moves) {
+        const Move played = parse_uci_move(m.c_str(), p);
+        if (played == 0) return false;
+        make_move(p, played);
+    }
+    return parse_uci_move(move.c_str(), p) != 0;
+}
+
+TEST(Uci, SearchOnSeveralThreads) {
+    // Started with threads=N, the engine shows that count as the option's value.
+    UciEngine started({"threads=3"});
+    EXPECT_TRUE(has_line(started.lines, "option name Threads type spin default 3 min 1 max 256"))
+        << tail(started.lines);
+    EXPECT_EQ(started.quit(), 0);
+
+    UciEngine engine;
+    const std::vector<std::string> moves = {"e2e4", "c7c5", "g1f3", "d7d6"};
+    engine.send("position startpos moves e2e4 c7c5 g1f3 d7d6");
+    engine.send("go depth 2");
+    EXPECT_TRUE(legal_after(moves, best_of(engine.search().back())));
+    const int one_thread = engine.thread_count();
+    ASSERT_GT(one_thread, 0);
+
+    // Two threads from the next search on: a helper joins it, and the search
+    // to its depth gives a legal move with the nodes of both threads.
+    engine.send("setoption name Threads value 2");
+    EXPECT_EQ(engine.sync(), Lines{"readyok"});
+    engine.send("go depth 6");
+    const Lines search = engine.search();
+    EXPECT_EQ(engine.thread_count(), one_thread + 1);
+    EXPECT_EQ(count_prefix(search, "info string"), 0u) << tail(search);
+    EXPECT_TRUE(legal_after(moves, best_of(search.back()))) << tail(search);
+    std::string last_info;
+    for (const std::string& line : search)
+        if (starts(line, "info depth")) last_info = line;
+    EXPECT_EQ(info_value(last_info, "depth"), "6") << tail(search);
+    EXPECT_GT(std::stoull(info_value(last_info, "nodes")), 0u) << last_info;
+
+    // A node budget holds for both threads together.
+    engine.send("go nodes 30000");
+    const Lines budget = engine.search();
+    EXPECT_TRUE(legal_after(moves, best_of(budget.back()))) << tail(budget);
+    for (const std::string& line : budget)
+        if (starts(line, "info depth")) {
+            EXPECT_LE(std::stoull(info_value(line, "nodes")), 30000u + 30000u / 2) << line;
+        }
+
+    // Back to one thread: the helper ends with the next search.
+    engine.send("setoption name Threads value 1");
+    engine.send("go depth 2");
+    EXPECT_TRUE(legal_after(moves, best_of(engine.search().back())));
+    EXPECT_EQ(engine.thread_count(), one_thread);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

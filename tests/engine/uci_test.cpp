@@ -94,8 +94,11 @@ class UciEngine {
         ADD_FAILURE() << "no uciok\n" << tail(lines);
     }
 
+    // Every session of a test that has not failed ends with quit(), whose exit
+    // status the test checks.
     ~UciEngine() {
         for (const std::string& line : lines) EXPECT_TRUE(is_uci_line(line)) << "not a UCI line: " << line;
+        if (!quit_sent_ && !testing::Test::HasFailure()) ADD_FAILURE() << "the session did not end with quit()";
     }
 
     void send(const std::string& line) { process_.send(line); }
@@ -141,6 +144,7 @@ class UciEngine {
 
     // "quit": the rest of the output and the exit status.
     int quit(Lines* rest = nullptr) {
+        quit_sent_ = true;
         send("quit");
         for (const std::string& line : process_.read_all(SEARCH_MS)) {
             lines.push_back(line);
@@ -158,6 +162,7 @@ class UciEngine {
   private:
     EngineProcess process_;
     bool handshake_started_ = false;
+    bool quit_sent_ = false;
 };
 
 // ---------------------------------------------------------------------------

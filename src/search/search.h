@@ -49,9 +49,13 @@ MoveEntry* next_quiesce_move(SearchWorker& worker, Position& position, int ply, 
 // when the search is to stop.
 bool limits_reached(SearchWorker& worker);
 
+// While a search without a node limit ponders, the count goes on past the
+// interval, so that the first node after a ponder hit checks the clock.
 inline bool out_of_time(SearchWorker& worker) {
     SearchStats& stats = worker.stats;
-    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed)) return limits_reached(worker);
+    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed) &&
+        (game.pondering.load(std::memory_order_relaxed) == 0 || game.node_limit.load(std::memory_order_relaxed) != 0))
+        return limits_reached(worker);
     ++stats.nodes_since_check;
     return false;
 }

@@ -74,7 +74,8 @@ bool is_uci_line(const std::string& line) {
 }
 
 // Generous bounds that only catch hangs: an answer that must come at once, and
-// one that must come after a short search (sanitized builds are slow).
+// one that must come after a short search or the start-up, which commits the
+// hash tables (sanitized builds on a busy machine are slow).
 constexpr int PROMPT_MS = 5000;
 constexpr int SEARCH_MS = 60000;
 
@@ -86,7 +87,7 @@ class UciEngine {
         : process_(arguments, dir) {
         process_.send("uci");
         std::string line;
-        while (process_.read_line(line, PROMPT_MS)) {
+        while (process_.read_line(line, SEARCH_MS)) {
             if (starts(line, "id name ")) handshake_started_ = true;
             if (handshake_started_) lines.push_back(line);
             if (line == "uciok") return;

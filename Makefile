@@ -34,17 +34,17 @@ test-asan: build-asan
 
 # The tests in which the search thread runs beside the command loop: the real
 # program driven through its pipes (searches, pondering, analysis, stop commands,
-# shutdown during a search, the relay thread), the search on several threads in
-# the library and in the program, and the shared tables under concurrent use. A
-# reported race fails the test: the program then ends at once with a status
-# other than 0.
-TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine
+# shutdown during a search, the relay thread, UCI sessions), the search on
+# several threads in the library and in the program, and the shared tables under
+# concurrent use. A reported race fails the test: the program then ends at once
+# with a status other than 0.
+TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # libFuzzer targets (fuzz/), each run for FUZZ_SECONDS from its seed corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := settspos parse_move book_builder book_file bin_book epd test_suite commands commands_threaded
+FUZZ_TARGETS := settspos parse_move book_builder book_file bin_book epd test_suite commands commands_threaded uci
 CLANGXX ?= $(shell command -v clang++ || command -v clang++-14)
 build-fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_LTO=OFF

@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/startup.h"
 #include "book/book_builder.h"
 #include "engine/game_state.h"
+#include "engine/protocol.h"
 #include "fuzz_support.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 namespace {
@@ -17,6 +21,18 @@ namespace {
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// Puts `value` after every occurrence of the word, in any case.
+void follow_word(std::string& text, const char* word, const char* value) {
+    const size_t length = std::strlen(word);
+    for (size_t at = 0; at + length <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < length && std::tolower(static_cast<unsigned char>(text[at + i])) == word[i]) ++i;
+        if (i < length) continue;
+        text.insert(at + length, value);
+        at += length + std::strlen(value) - 1;
+    }
 }
 
 }  // namespace
@@ -63,6 +79,7 @@ std::string output_since(long from) {
 std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches) {
     std::string text(reinterpret_cast<const char*>(data), size);
     replace_all(text, "quit", "qu_t");
+    replace_all(text, "uci", "u_i");
     replace_all(text, "protover", "protover 2 ");
     replace_all(text, "perft", "perft 2 ");
     if (short_searches) {
@@ -70,6 +87,19 @@ std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches
         replace_all(text, "time", "time 50 ");
         replace_all(text, "level", "level 0 0 0 ");
     }
+    return text;
+}
+
+std::string rewrite_uci_stream(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    replace_all(text, "quit", "qu_t");
+    replace_all(text, "time", "time 50 ");
+    replace_all(text, "inc", "inc 10 ");
+    replace_all(text, "depth", "depth 3 ");
+    replace_all(text, "nodes", "nodes 3000 ");
+    replace_all(text, "mate", "mate 2 ");
+    follow_word(text, "hash", " value 2 ");
+    follow_word(text, "threads", " value 2 ");
     return text;
 }
 
@@ -110,4 +140,16 @@ void reset_game() {
     while (game.go_signal.try_acquire()) {
     }
     game.search_requests = 0;
+    // Out of UCI mode, with every limit a "go" may have set.
+    game.uci_mode = 0;
+    game.uci_search_active = 0;
+    game.uci_infinite = 0;
+    game.uci_stop = 0;
+    set_search_reporter(xboard_reporter);
+    game.root_draw_claims = 1;
+    game.node_limit = 0;
+    game.check_interval = DEFAULT_CHECK_INTERVAL;
+    game.search_move_count = 0;
+    game.time_margin = TIME_MARGIN_BASE;
+    set_search_threads(1);
 }

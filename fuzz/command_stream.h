@@ -30,8 +30,16 @@ long output_end();
 // The input as a command stream: "quit" is spoiled, "protover" always gets
 // version 2 and "perft" depth 2 (the original arguments then arrive as tokens of
 // their own). With short_searches the clock commands are pinned to tiny limits
-// as well ("st" 0 and "time" 50 centiseconds, "level" 0 0 0).
+// as well ("st" 0 and "time" 50 centiseconds, "level" 0 0 0). "uci" is spoiled
+// too: these streams stay in the XBoard protocol (fuzz_uci has its own).
 std::string rewrite_stream(const uint8_t* data, size_t size, bool short_searches);
+
+// The input as a UCI command stream: "quit" is spoiled, and every limit of
+// "go" is pinned to a short search: "time" 50 ms (wtime, btime, movetime),
+// "inc" 10 ms, "depth" 3, "nodes" 3000, "mate" 2. "hash" and "threads" in any
+// case get the value 2 after them, so that the Hash option is 2 megabytes and
+// the Threads option 2 threads, or refused.
+std::string rewrite_uci_stream(const uint8_t* data, size_t size);
 
 // Builds a small "book.dat" in the working directory and opens it, so that the
 // "book" command and the searches have a book to ask.

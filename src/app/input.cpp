@@ -78,16 +78,29 @@ bool read_integer(int32_t& value) {
     return true;
 }
 
-bool read_rest_of_line(char* buffer) {
+bool read_rest_of_line(char* buffer) { return read_rest_of_line(buffer, TOKEN_SIZE); }
+
+bool read_rest_of_line(char* buffer, size_t size) {
     int c = next_char();
     while (c == ' ' || c == '\t') c = next_char();
     size_t length = 0;
     while (c != EOF && c != '\n') {
-        if (length < TOKEN_SIZE - 1) buffer[length++] = static_cast<char>(c);
+        if (length < size - 1) buffer[length++] = static_cast<char>(c);
         c = next_char();
     }
     const bool at_end = c == EOF && length == 0;
     while (length > 0 && std::isspace(static_cast<unsigned char>(buffer[length - 1]))) --length;  // also a '\r'
     buffer[length] = '\0';
     return !at_end;
+}
+
+bool read_line_token(char* buffer) {
+    int c = next_char();
+    while (c != EOF && c != '\n' && std::isspace(c)) c = next_char();  // blanks, tabs and a '\r'
+    if (c == EOF || c == '\n') {
+        buffer[0] = '\0';
+        return false;
+    }
+    give_back(c);
+    return read_token(buffer);
 }

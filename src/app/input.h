@@ -30,3 +30,13 @@ bool read_integer(int32_t& value);
 // ("level", "setboard", "name"): a missing argument then never swallows the
 // next command. Returns false at the end of the input when nothing was read.
 bool read_rest_of_line(char* buffer);
+
+// The same into a buffer of the given size (at least 1): a longer rest is cut
+// to size - 1 characters and the rest of it consumed.
+bool read_rest_of_line(char* buffer, size_t size);
+
+// Reads the next token of the current line (a token as read_token makes it).
+// Returns false, with the line end consumed, when the line holds no more tokens
+// (or the input has ended). For line-based commands whose lines may be long
+// (a UCI "position" with a game of moves): they read one token at a time.
+bool read_line_token(char* buffer);

@@ -1,7 +1,9 @@
 #include "app/log.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/game_state.h"
 
@@ -29,8 +31,10 @@ void open_log_file() {
     }
 }
 
-void EngineLog(int level, const char* text) {
-    if (!engine_log_quiet && (level == 0 || (level == 1 && game.xboard_mode.load() == 0))) {
+namespace {
+
+void write_both(const char* text, bool to_stdout) {
+    if (to_stdout && !engine_log_quiet) {
         std::fputs(text, stdout);
         std::fflush(stdout);
     }
@@ -38,6 +42,38 @@ void EngineLog(int level, const char* text) {
         std::fputs(text, log_file);
         std::fflush(log_file);
     }
+}
+
+// A notice in UCI mode: each line of the text as an "info string" line, in
+// one write (a line too long for the buffer is cut).
+void write_uci_notice(const char* text) {
+    char line[1024];
+    const char* start = text;
+    while (*start != '\0') {
+        const char* end = std::strchr(start, '\n');
+        const size_t length = end ? static_cast<size_t>(end - start) : std::strlen(start);
+        if (length > 0) {
+            std::snprintf(line, sizeof line, "info string %.*s\n", static_cast<int>(std::min<size_t>(length, 1000)),
+                          start);
+            write_both(line, true);
+        }
+        if (end == nullptr) break;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+void EngineLog(int level, const char* text) {
+    if (game.uci_mode.load()) {
+        if (level == LOG_NOTICE)
+            write_uci_notice(text);
+        else
+            write_both(text, level == LOG_UCI);
+        return;
+    }
+    if (level == LOG_NOTICE) level = 0;
+    write_both(text, level == 0 || (level == 1 && game.xboard_mode.load() == 0));
 }
 
 void EngineLogf(int level, const char* format, ...) {

@@ -3,9 +3,15 @@
 // EngineLog(level, text) writes text unchanged (it is not a format). Level 0
 // reaches standard output and the log always; level 1 reaches the log always
 // and standard output only until the interface has sent "xboard" or "ics";
-// LOG_ONLY reaches the log only (thinking lines after "nopost"). Both streams are flushed at every call. Called from every
-// thread without a lock: a single call reaches each stream whole, but messages
-// made of several calls may interleave with another thread's.
+// LOG_ONLY reaches the log only (thinking lines after "nopost"). Both streams
+// are flushed at every call. Called from every thread without a lock: a single
+// call reaches each stream whole, but messages made of several calls may
+// interleave with another thread's.
+//
+// In UCI mode (after "uci") standard output carries UCI lines only: LOG_UCI
+// lines go to standard output and the log, a LOG_NOTICE text goes out as "info
+// string" lines, and every other level reaches the log only. Outside UCI mode
+// LOG_NOTICE is level 0 and LOG_UCI is not used.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +26,8 @@ extern FILE* log_file;
 void open_log_file();
 
 constexpr int LOG_ONLY = 2;
+constexpr int LOG_NOTICE = 3;  // a message the user should see, whatever the interface
+constexpr int LOG_UCI = 4;     // a line of the UCI protocol
 
 void EngineLog(int level, const char* text);
 

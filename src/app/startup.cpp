@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/input.h"
@@ -16,6 +17,7 @@
 #include "engine/options.h"
 #include "engine/protocol.h"
 #include "engine/search_thread.h"
+#include "engine/uci.h"
 #include "book/book.h"
 #include "moves/move.h"
 #include "search/tt.h"
@@ -79,11 +81,22 @@ int corvane_main(int argc, char** argv) {
 
 namespace {
 
-// Offers a token to the protocol handler, then (outside xboard mode) to the
-// console handler, and reports it when neither takes it.
+// In UCI mode the UCI handler takes every token. Otherwise a token goes to
+// the protocol handler, then (outside xboard mode) to the console handler or,
+// for "uci", into UCI mode; one that none takes is reported.
 void dispatch_command(const char* token) {
+    if (game.uci_mode.load()) {
+        handle_uci_command(token);
+        return;
+    }
     if (handle_protocol_command(token)) return;
-    if (game.xboard_mode.load() == 0 && handle_console_command(token)) return;
+    if (game.xboard_mode.load() == 0) {
+        if (handle_console_command(token)) return;
+        if (std::strcmp(token, "uci") == 0) {
+            enter_uci_mode();
+            return;
+        }
+    }
     EngineLogf(0, "Error (unknown command): %s\n", token);
 }
 
@@ -129,7 +142,7 @@ bool stop_searching_for_good() {
 }  // namespace
 
 void cleanup() {
-    print_stdout("cleaning up...\n");
+    if (!game.uci_mode.load()) print_stdout("cleaning up...\n");  // not a UCI line
     // A search still running would go on using the tables and the log.
     const bool search_idle = stop_searching_for_good();
     // The chess-server relay never stops and may write to the log at any time,

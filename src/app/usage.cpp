@@ -40,6 +40,7 @@ void print_usage() {
         "Console commands: db, eval, perft N, reps, see MOVE, book, help, and the\n"
         "protocol's commands: new, usermove MOVE, go, force, st N, sd N, setboard FEN,\n"
         "undo, quit ...\n"
+        "UCI: \"uci\" as the first command switches to the UCI protocol for good.\n"
         "Files (in the working directory): logfile.00 to logfile.99, book.dat.\n"
         "Manual: man 6 corvane.\n");
 }

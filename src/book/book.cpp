@@ -39,13 +39,25 @@ FILE* open_book_for_reading(const char* path) {
     return file;
 }
 
-// "opening book NAME" and the rest of the message; the name goes whole, whatever
-// its length.
+// "opening book NAME" and the rest of the message, in one write when it fits
+// (a UCI interface gets it as one line); the name goes whole, whatever its
+// length.
 void book_message(int level, const char* path, const char* rest) {
+    char text[4400];
+    if (std::strlen(path) + std::strlen(rest) + 16 < sizeof text) {
+        std::snprintf(text, sizeof text, "opening book %s%s", path, rest);
+        EngineLog(level, text);
+        return;
+    }
     EngineLog(level, "opening book ");
     EngineLog(level, path);
     EngineLog(level, rest);
 }
+
+// The book file last named: "book.dat" or the one of book= or the interface.
+char named_book[4400] = "book.dat";
+
+void remember_book_name(const char* path) { std::snprintf(named_book, sizeof named_book, "%s", path); }
 
 // The weight of each move of the list: the frequency of the position it leads
 // to, when that is at least BOOK_MIN_FREQUENCY. Returns the sum.
@@ -76,17 +88,17 @@ void select_polyglot_book(const char* path, FILE* file) {
         book_message(1, path, text);
         return;
     case PolyglotVerdict::empty:
-        book_message(0, path, " is empty; playing without a book.\n");
+        book_message(LOG_NOTICE, path, " is empty; playing without a book.\n");
         break;
     case PolyglotVerdict::out_of_order:
         std::snprintf(text, sizeof text,
                       " is not a usable .bin book: its keys are out of order at entry %lld; playing without a book.\n",
                       static_cast<long long>(check.disorder_at));
-        book_message(0, path, text);
+        book_message(LOG_NOTICE, path, text);
         break;
     case PolyglotVerdict::bad_size:
     case PolyglotVerdict::unreadable:
-        book_message(0, path, " cannot be read (a read failed); playing without a book.\n");
+        book_message(LOG_NOTICE, path, " cannot be read (a read failed); playing without a book.\n");
         break;
     }
     std::fclose(file);
@@ -124,19 +136,24 @@ bool book_file_is_sound(FILE* file) {
     return size == 4 + static_cast<long>(BOOK_RECORD_SIZE) * count;
 }
 
+const char* book_name() { return named_book; }
+
 void open_book_file() {
+    remember_book_name("book.dat");
     FILE* file = std::fopen("book.dat", "r+b");
     if (file == nullptr) file = std::fopen("book.dat", "rb");  // a read-only book still plays
     if (file == nullptr) {
-        EngineLogf(0, "opening book %s NOT found.\n", "book.dat");
+        EngineLogf(LOG_NOTICE, "opening book %s NOT found.\n", "book.dat");
     } else if (!book_file_is_sound(file)) {
         std::fclose(file);
         file = nullptr;
-        EngineLogf(0, "opening book %s is damaged (its size does not match its record count); playing without a book.\n",
+        EngineLogf(LOG_NOTICE, "opening book %s is damaged (its size does not match its record count); playing without a book.\n",
                    "book.dat");
     }
     game.book_file = file;
 }
+
+bool book_is_open() { return game.book_file != nullptr || polyglot_book_open(); }
 
 void close_book() {
     if (game.book_file != nullptr) std::fclose(game.book_file);
@@ -146,25 +163,26 @@ void close_book() {
 
 void select_book(const char* path) {
     close_book();
+    remember_book_name(path == nullptr ? "" : path);
     if (path == nullptr || path[0] == '\0') {
-        EngineLog(0, "Error (no book file named); playing without a book.\n");
+        EngineLog(LOG_NOTICE, "Error (no book file named); playing without a book.\n");
         return;
     }
     FILE* file = open_book_for_reading(path);
     if (file == nullptr) {
         if (errno == ENOENT) {
-            book_message(0, path, " NOT found.\n");
+            book_message(LOG_NOTICE, path, " NOT found.\n");
         } else {
             char text[160];
             std::snprintf(text, sizeof text, " cannot be read (%s); playing without a book.\n", std::strerror(errno));
-            book_message(0, path, text);
+            book_message(LOG_NOTICE, path, text);
         }
         return;
     }
     struct stat status;
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
         std::fclose(file);
-        book_message(0, path, " cannot be read (not a regular file); playing without a book.\n");
+        book_message(LOG_NOTICE, path, " cannot be read (not a regular file); playing without a book.\n");
         return;
     }
     if (status.st_size % POLYGLOT_ENTRY_SIZE == 0) {
@@ -173,7 +191,7 @@ void select_book(const char* path) {
     }
     if (!book_file_is_sound(file)) {
         std::fclose(file);
-        book_message(0, path,
+        book_message(LOG_NOTICE, path,
                      " is damaged: its size fits neither a .bin book (a multiple of 16 bytes) nor book.dat"
                      " (4 bytes and 32 per record); playing without a book.\n");
         return;

@@ -46,6 +46,13 @@ void open_book_file();
 // the command line's book= and at any time no search runs.
 void select_book(const char* path);
 
+// The name of the book file last opened or refused ("book.dat" until another
+// is named).
+const char* book_name();
+
+// Whether a book (of either format) is open.
+bool book_is_open();
+
 // Closes the open book, of either format: no book until the next is opened.
 void close_book();
 

@@ -1,5 +1,7 @@
 #include "engine/game_state.h"
 
+#include <chrono>
+
 GameState game;
 
 void request_search() {
@@ -17,4 +19,11 @@ void game_changed() {
     game.output_lock.acquire();
     game_changed_locked();
     game.output_lock.release();
+}
+
+void take_game_for_change() {
+    game_changed();
+    game.position_wanted = 1;
+    while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10))) game.stop_search = 1;
+    game.position_wanted = 0;
 }

@@ -15,7 +15,11 @@
 #include <semaphore>
 
 #include "board/position.h"
+#include "engine/timeman.h"
 #include "moves/move.h"
+
+// Nodes between two clock checks of the search when no node limit is set.
+constexpr uint32_t DEFAULT_CHECK_INTERVAL = 50000;
 
 struct GameState {
     Position game_position;                      // the game as the interface sees it
@@ -52,6 +56,32 @@ struct GameState {
     // console command, shutdown): the search thread lets it in before it starts
     // another queued cycle, so the wait lasts one cycle, not all of them.
     std::atomic<int32_t> position_wanted{0};
+    // Started search cycles: a command that asks for a search can wait until
+    // the search thread has copied the game.
+    std::atomic<uint32_t> searches_started{0};
+
+    // Limits beside the clock, set before a search is requested (UCI "go"):
+    std::atomic<uint64_t> node_limit{0};         // nodes of both kinds; 0 = none
+    // Nodes between two checks of the clock (and of node_limit): shorter only
+    // while a node limit is set.
+    std::atomic<uint32_t> check_interval{DEFAULT_CHECK_INTERVAL};
+    // The root moves to search (search_move_count of them; 0 = every legal move).
+    Move search_moves[MAX_MOVES] = {};
+    std::atomic<int32_t> search_move_count{0};
+    // 1: a root already drawn by repetition, the fifty-move rule or material
+    // ends the search without a move, as a claim (XBoard and the console);
+    // 0: the interface judges draws and the engine moves on (UCI).
+    std::atomic<int32_t> root_draw_claims{1};
+    // The fixed part of the clock's safety margin (milliseconds; UCI's "Move
+    // Overhead"), see engine/timeman.
+    std::atomic<int32_t> time_margin{TIME_MARGIN_BASE};
+
+    // UCI mode ("uci" before "xboard"): the interface sends the position for
+    // every search, and every "go" gets exactly one "bestmove".
+    std::atomic<int32_t> uci_mode{0};
+    std::atomic<int32_t> uci_search_active{0};   // from "go" until its "bestmove" is out
+    std::atomic<int32_t> uci_infinite{0};        // "go infinite": the answer waits for "stop"
+    std::atomic<int32_t> uci_stop{0};            // "stop": the search ends and answers
     FILE* book_file = nullptr;                   // the book (book.dat or book=FILE), opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
     std::counting_semaphore<> position_lock{1};
@@ -70,6 +100,14 @@ void request_search();
 // game_changed_locked is for a caller that already holds it.
 void game_changed();
 void game_changed_locked();
+
+// For a command that changes the game under any search ("new", "setboard",
+// "undo", "remove", "uci"): any search on it is stopped first and will report
+// nothing (game_changed), then the command waits for the search thread to let
+// go of the position and holds position_lock. The stop request is repeated
+// while waiting: every search that may still run belongs to the old game. The
+// caller releases position_lock.
+void take_game_for_change();
 
 // Values that "new" restores.
 constexpr int32_t DEFAULT_MAX_DEPTH = 50;

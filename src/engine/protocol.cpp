@@ -29,17 +29,8 @@ const char* read_word(char* buffer) {
     return buffer;
 }
 
-// "new", "setboard", "undo" and "remove" change the game: any search on it is
-// stopped first and will report nothing (game_changed), then the command waits
-// for the search thread to let go of the position. The stop request is
-// repeated while waiting: every search that may still run belongs to the old
-// game.
-void take_position_lock() {
-    game_changed();
-    game.position_wanted = 1;
-    while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10))) game.stop_search = 1;
-    game.position_wanted = 0;
-}
+// "new", "setboard", "undo" and "remove" change the game (engine/game_state.h).
+void take_position_lock() { take_game_for_change(); }
 
 void release_position_lock() { game.position_lock.release(); }
 

@@ -1,7 +1,13 @@
 // The XBoard protocol (version 2) command handler.
 #pragma once
 
+#include "search/report.h"
+
 // Offered every command token first. Returns 1 when the token is a protocol
 // command (its arguments are read from the command input), 0 otherwise.
 // Records the time of every token in last_command_time.
 int handle_protocol_command(const char* token);
+
+// The XBoard reports: the thinking lines (after "nopost" to the log only), the
+// "move" line and the result lines. The reporter in use until "uci".
+extern const SearchReporter xboard_reporter;

@@ -13,6 +13,7 @@
 #include "search/draw.h"
 #include "search/iterate.h"
 #include "search/ordering.h"
+#include "search/report.h"
 
 namespace {
 
@@ -30,6 +31,39 @@ void copy_game_for_search() {
 void release_both() {
     game.output_lock.release();
     game.position_lock.release();
+}
+
+// A search for the UCI interface, which keeps the game itself: the move is
+// reported, never played. A search on "go infinite" or "go ponder" that ends
+// by itself (its depth, a mate) holds its answer until "stop", or "ponderhit"
+// for a ponder search; every search then answers exactly once. Only the end of
+// the process (a changed generation) ends a search without an answer.
+// Called with position_lock held; releases it.
+void uci_search(uint32_t generation) {
+    iterative_deepening(search_position, 1);
+    auto held = [&] {
+        return !game.uci_stop.load() && game.game_generation.load() == generation &&
+               (game.uci_infinite.load() || game.pondering.load());
+    };
+    while (held()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // The search is over before its answer is out: a command that the answer
+    // prompts (a new "go", "setoption") finds no search running.
+    game.output_lock.acquire();
+    game.pondering = 0;
+    game.uci_search_active = 0;
+    if (game.game_generation.load() == generation) {
+        const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
+        Move ponder = 0;
+        if (best != 0 && root_pv.count > 1) {
+            Position after;
+            copy_position(search_position, after);
+            make_move(after, best);
+            if (is_move_valid(after, root_pv.moves[1].move)) ponder = root_pv.moves[1].move;
+        }
+        search_reporter().best_move(search_position, best, ponder);
+    }
+    release_both();
 }
 
 }  // namespace
@@ -64,6 +98,7 @@ void search_thread_main() {
         if (requested) game.search_requests.fetch_sub(1);
         if (!requested || (!game.analyzing.load() && game.force_mode.load())) {
             if (!game.analyzing.load()) game.pondering = 0;
+            game.uci_search_active = 0;  // (only the end of the process drops a UCI request)
             release_both();
             continue;
         }
@@ -71,8 +106,14 @@ void search_thread_main() {
         const uint32_t generation = game.game_generation.load();
         copy_game_for_search();
         game.stop_search = 0;
+        game.searches_started.fetch_add(1);
         game.output_lock.release();
         set_time_limits();
+
+        if (game.uci_mode.load()) {
+            uci_search(generation);
+            continue;
+        }
 
         for (;;) {
             // 6. An analysis or ponder search announces the move it assumes.
@@ -105,17 +146,17 @@ void search_thread_main() {
             const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
             Position& board = game.game_position;
             if (best != 0 && history_has_room(board)) {
-                char san[SAN_SIZE];
-                move_to_san(san, best, board);
+                Position before;
+                copy_position(board, before);
                 make_move(board, best);
                 if (result == RESULT_NONE && game.ponder_enabled.load() && root_pv.count > 1 &&
                     is_move_valid(board, root_pv.moves[1].move))
                     game.ponder_move = root_pv.moves[1].move;
-                EngineLogf(0, "move %s\n", san);  // one write: no other output may tear it
+                search_reporter().best_move(before, best, game.ponder_move.load());
             } else {
                 EngineLog(1, "no move in pv...\n");
             }
-            if (const char* line = result_line(result, board.side_to_move == WHITE)) EngineLog(0, line);
+            if (result != RESULT_NONE) search_reporter().game_result(result, board.side_to_move == WHITE);
 
             // 14-15. A finished game, or nothing to ponder on.
             if (result != RESULT_NONE) {

@@ -73,7 +73,7 @@ void set_time_limits() {
         hard = static_cast<int64_t>(increment_ms) + time_left / 10;
         // With little time left the increment alone can exceed the clock.
         const int64_t available = std::max<int64_t>(
-            0, static_cast<int64_t>(time_left) - TIME_MARGIN_BASE - time_left / TIME_MARGIN_DIVISOR);
+            0, static_cast<int64_t>(time_left) - game.time_margin.load() - time_left / TIME_MARGIN_DIVISOR);
         hard = std::min(hard, available);
         soft = std::min(soft, hard);
     }

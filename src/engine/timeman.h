@@ -11,6 +11,7 @@ int64_t read_clock();
 
 // Safety margin kept on the clock: the interface's latency, the interval
 // between two clock checks of the search and the time to report the move.
+// The fixed part is game.time_margin (UCI's "Move Overhead"), this by default.
 constexpr int32_t TIME_MARGIN_BASE = 100;     // milliseconds
 constexpr int32_t TIME_MARGIN_DIVISOR = 32;   // plus 1/32 of the time left
 

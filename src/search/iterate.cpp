@@ -14,6 +14,7 @@
 #include "moves/movegen.h"
 #include "search/ordering.h"
 #include "search/tt.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -21,14 +22,29 @@ SearchStats& last_search_stats = main_worker.stats;
 
 namespace {
 
-// Centiseconds since the search started, for the thinking lines.
-unsigned long elapsed_centiseconds(const SearchStats& stats) {
-    return static_cast<unsigned long>((read_clock() - stats.start_time) / 10);
+// Nodes of both kinds of every thread, for the thinking reports.
+uint64_t searched_nodes(const SearchStats& stats) { return stats.nodes + stats.qnodes + helper_nodes(); }
+
+// Hands a thinking report about the main thread's root line to the reporter in
+// use.
+void report_thinking(ThinkingKind kind, int k, int32_t score, const SearchWorker& w, const Position& position) {
+    const SearchStats& stats = w.stats;
+    const ThinkingReport report{kind,         k, stats.sel_depth, score, searched_nodes(stats),
+                                read_clock() - stats.start_time, &w.root_pv, &position};
+    search_reporter().thinking(report);
 }
 
-// Nodes of both kinds of every thread, for the thinking lines.
-unsigned long searched_nodes(const SearchStats& stats) {
-    return static_cast<unsigned long>(stats.nodes + stats.qnodes + helper_nodes());
+// Only the root moves that the search is told to search, when it is told any:
+// the others leave the list (which keeps its order). A list with none of them
+// stays whole.
+MoveEntry* keep_search_moves(MoveEntry* first, MoveEntry* last) {
+    const int32_t count = game.search_move_count.load();
+    if (count <= 0) return last;
+    MoveEntry* kept = first;
+    for (MoveEntry* entry = first; entry != last; ++entry)
+        if (std::find(game.search_moves, game.search_moves + count, entry->move) != game.search_moves + count)
+            *kept++ = *entry;
+    return kept == first ? last : kept;
 }
 
 // Puts the best line's first move in front and sorts the rest behind it (the
@@ -81,22 +97,12 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
     }
 }
 
-namespace {
-
-// The level of the thinking lines: standard output and the log, or after
-// "nopost" the log only.
-int thinking_level() { return game.post_thinking.load() ? 0 : LOG_ONLY; }
-
-// A thinking line: the prefix, then the line as print_pv writes it, in one write
-// so that no other output can tear it.
 void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
     char line[THINKING_LINE_SIZE];
     const int length = std::snprintf(line, sizeof line, "%s ", prefix);
     pv_to_text(line + length, sizeof line - static_cast<size_t>(length), pv, position);
     EngineLog(level, line);
 }
-
-}  // namespace
 
 void print_pv(int level, const PvLine& pv, const Position& position) { print_thinking(level, "", pv, position); }
 
@@ -144,6 +150,7 @@ int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t 
         entry->score = score;
         Unmake(position);
         if (search_stopped(w)) return 0;
+        stats.sel_depth = std::max(stats.sel_depth, max_ply);
 
         if (score > alpha) {
             PvLine& line = w.root_pv;
@@ -155,20 +162,11 @@ int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t 
                 draw_board(position);
                 print_pv(1, line, position);
             }
-            char prefix[64];
             if (score >= beta) {
-                if (main) {
-                    std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats),
-                                  searched_nodes(stats));
-                    print_thinking(thinking_level(), prefix, line, position);
-                }
+                if (main) report_thinking(ThinkingKind::fail_high, k, score, w, position);
                 return beta;
             }
-            if (main) {
-                std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats),
-                              searched_nodes(stats));
-                print_thinking(thinking_level(), prefix, line, position);
-            }
+            if (main) report_thinking(ThinkingKind::new_best, k, score, w, position);
             alpha = score;
         }
     }
@@ -200,14 +198,14 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
                 break;
             }
             stats.failed_low = failed_low ? 1 : 0;
-            if (main) EngineLog(1, line);
+            if (main) {
+                EngineLog(1, line);
+                if (failed_low) report_thinking(ThinkingKind::fail_low, k, h, w, position);
+            }
             if (k > 1) reorder_root_moves(w.root_pv, first, last);
         }
         if (main) {
-            char prefix[64];
-            std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
-                          searched_nodes(stats));
-            print_thinking(thinking_level(), prefix, w.root_pv, position);
+            report_thinking(ThinkingKind::iteration_done, k, h, w, position);
             publish_main_iteration(k);
         }
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
@@ -226,8 +224,8 @@ int iterative_deepening(Position& position, int timed) {
     line.moves[0] = {0, 0};
     const bool pondering = game.pondering.load() != 0;
 
-    // 2. A game that is already drawn.
-    if (!pondering) {
+    // 2. A game that is already drawn (unless the interface judges draws).
+    if (!pondering && game.root_draw_claims.load()) {
         if (is_insufficient_material(position)) return RESULT_NO_MATERIAL;
         if (repetition_count(position) >= 2) return RESULT_REPETITION;
         if (position.fifty_count >= 100) return RESULT_FIFTY_MOVES;
@@ -236,9 +234,12 @@ int iterative_deepening(Position& position, int timed) {
     // 3. The root's legal moves; none is mate or stalemate.
     w.in_check[0] = side_to_move_in_check(position);
     MoveEntry* const first = w.ply_moves[0];
-    MoveEntry* const last = generate_legal_moves(first, position);
+    MoveEntry* const legal_end = generate_legal_moves(first, position);
+    w.ply_moves[1] = legal_end;
+    if (first == legal_end) return w.in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
+    // Only the root moves named for this search (the helpers get the same list).
+    MoveEntry* const last = keep_search_moves(first, legal_end);
     w.ply_moves[1] = last;
-    if (first == last) return w.in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
 
     // 4. The book, early in the game.
     if (game.book_enabled.load() && !pondering && position.ply_count <= BOOK_PLY_LIMIT) {

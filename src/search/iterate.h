@@ -15,9 +15,11 @@
 // is a book move or a forced single reply played without a search (or of the
 // root when it has no move). timed: the driver may also stop between
 // iterations by the clock. The position is the same again on return. The
-// thinking lines reach standard output only while post_thinking is set. Runs
-// on main_worker; with several threads set (search/threads.h) the helpers
-// search beside it from the first iteration until it stops.
+// thinking goes to the reporter in use (search/report.h). With a node limit
+// set the search stops when it has searched that many (on all its threads);
+// with root moves named (search_moves) it searches only those. Runs on
+// main_worker; with several threads set (search/threads.h) the helpers search
+// beside it from the first iteration until it stops.
 int iterative_deepening(Position& position, int timed);
 
 // The iterations of one thread's search over the root list at
@@ -25,11 +27,11 @@ int iterative_deepening(Position& position, int timed);
 // each with an aspiration window around the previous score. Ends on a mate
 // score or the worker's stop flag, and (timed, main thread, not pondering)
 // when half the soft time limit has passed after iteration 6 or later. Only the
-// main thread prints.
+// main thread reports.
 void search_iterations(SearchWorker& worker, Position& position, int32_t max_depth, int timed);
 
 // One iteration over the root moves (in list order), fail-hard; the main
-// thread prints a thinking line whenever the best move changes.
+// thread reports whenever the best move changes.
 int32_t root_search(SearchWorker& worker, Position& position, int32_t alpha, int32_t beta, int iteration);
 
 // Highest score first, keeping the order of equal scores.
@@ -37,6 +39,10 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end);
 
 // "  " then each move of the line in SAN followed by a blank, then "\n".
 void print_pv(int level, const PvLine& pv, const Position& position);
+
+// A thinking line: the prefix, a blank and the line as print_pv writes it, in
+// one write so that no other output can tear it.
+void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position);
 
 // Room for a thinking line: the counters and a line of MAX_PLY moves.
 constexpr size_t THINKING_LINE_SIZE = 96 + MAX_PLY * SAN_SIZE;

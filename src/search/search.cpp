@@ -11,6 +11,7 @@
 #include "moves/movegen.h"
 #include "search/draw.h"
 #include "search/ordering.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 int make_null_move(Position& p) {
@@ -27,6 +28,25 @@ void unmake_null_move(Position& p, int saved_ep_square) {
                   zobrist.ep_keys[saved_ep_square] ^ zobrist.ep_keys[NO_SQUARE];
     p.side_to_move = 1 - p.side_to_move;
     p.ep_square = saved_ep_square;
+}
+
+bool limits_reached(SearchWorker& worker) {
+    SearchStats& stats = worker.stats;
+    stats.nodes_since_check = 0;
+    if (worker.index == 0) {
+        const uint64_t node_limit = game.node_limit.load(std::memory_order_relaxed);
+        bool stop = node_limit != 0 && stats.nodes + stats.qnodes + helper_nodes() >= node_limit;
+        if (!stop && game.pondering.load(std::memory_order_relaxed) == 0) {
+            const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
+            stop = read_clock() - stats.start_time >= limit;
+        }
+        if (stop) {
+            game.stop_search = 1;
+            return true;
+        }
+    }
+    ++stats.nodes_since_check;
+    return false;
 }
 
 int32_t material_balance(const Position& p) {
@@ -98,7 +118,8 @@ int32_t search(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t 
     if (ply > max_ply) max_ply = ply;
     count_node(stats.nodes);
 
-    // 3. The clock, once every 50,001 nodes of either kind.
+    // 3. The clock (and a node limit), once every 50,001 nodes of either kind
+    //    (more often under a node limit).
     if (out_of_time(w)) return 0;
 
     // 4. Repetition, fifty moves, bare minor pieces.

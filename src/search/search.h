@@ -40,23 +40,22 @@ struct QuiescePicker {
 
 MoveEntry* next_quiesce_move(SearchWorker& worker, Position& position, int ply, QuiescePicker& picker);
 
-// The clock check of both searches: once more than 50,000 nodes of either kind
-// have passed since the last check (and not while pondering), the elapsed time
-// is compared with the limit in force (the hard one after a fail-low at the
-// root). Sets stop_search and returns true when the time is up. Only the main
-// thread keeps the clock: the helpers stop when it stops.
+// The periodic check of both searches, once more than check_interval nodes of
+// either kind have passed since the last one (50,000 unless a node limit is
+// set). Only the main thread keeps the limits, and the helpers stop when it
+// stops: it compares the nodes of all threads with the node limit, when one is
+// set, and (not while pondering) the elapsed time with the limit in force (the
+// hard one after a fail-low at the root). Sets stop_search and returns true
+// when the search is to stop.
+bool limits_reached(SearchWorker& worker);
+
+// While a search without a node limit ponders, the count goes on past the
+// interval, so that the first node after a ponder hit checks the clock.
 inline bool out_of_time(SearchWorker& worker) {
     SearchStats& stats = worker.stats;
-    if (game.pondering.load(std::memory_order_relaxed) == 0 && stats.nodes_since_check > 50000) {
-        stats.nodes_since_check = 0;
-        if (worker.index == 0) {
-            const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
-            if (read_clock() - stats.start_time >= limit) {
-                game.stop_search = 1;
-                return true;
-            }
-        }
-    }
+    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed) &&
+        (game.pondering.load(std::memory_order_relaxed) == 0 || game.node_limit.load(std::memory_order_relaxed) != 0))
+        return limits_reached(worker);
     ++stats.nodes_since_check;
     return false;
 }

@@ -33,6 +33,7 @@ struct SearchStats {
     uint64_t check_extensions;
     int32_t pv_depth;    // iteration in which the root's best line last changed
     int32_t pv_max_ply;  // deepest ply of the root move search that changed it
+    int32_t sel_depth;   // deepest ply any root move search has reached
 };
 
 // One more node in a node counter (nodes or qnodes). Only the owning thread

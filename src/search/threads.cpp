@@ -77,8 +77,9 @@ void resize_helpers(int target) {
             continue;
         }
         delete helper;
-        EngineLogf(0, "Error (could not start search thread %d; searching with %d threads)\n", helper_count + 2,
-                   helper_count + 1);
+        // A notice: under UCI it reaches the interface as an "info string".
+        EngineLogf(LOG_NOTICE, "Error (could not start search thread %d; searching with %d threads)\n",
+                   helper_count + 2, helper_count + 1);
         requested_threads = helper_count + 1;  // not tried again at every search
         break;
     }

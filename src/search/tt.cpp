@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -104,7 +105,7 @@ void allocate_trans_table() {
         trans_table.tables[1] = map_table(mappings[1], size);
         if (trans_table.tables[0] && trans_table.tables[1]) break;
         free_trans_table();
-        EngineLogf(0, "hash tables of %lld bytes could not be allocated; trying half the size\n",
+        EngineLogf(LOG_NOTICE, "hash tables of %lld bytes could not be allocated; trying half the size\n",
                    static_cast<long long>(bytes));
         bytes /= 2;
     }
@@ -121,6 +122,16 @@ void free_trans_table() {
 void clear_hash_tables() {
     for (HashSlot* table : trans_table.tables)
         if (table) std::memset(static_cast<void*>(table), 0, table_bytes());
+}
+
+int hash_full_permille() {
+    const uint64_t sampled = std::min<uint64_t>(trans_table.slot_count, 1000);
+    if (sampled == 0 || trans_table.tables[0] == nullptr) return 0;
+    uint64_t used = 0;  // (the slots are read whole: helper threads may be writing them)
+    for (HashSlot* table : trans_table.tables)
+        for (uint64_t slot = 0; slot < sampled; ++slot)
+            used += unpack_hash_data(0, load_word(table[slot].data)).bound != BOUND_NONE ? 1 : 0;
+    return static_cast<int>(used * 1000 / (2 * sampled));
 }
 
 bool probe_trans_table(uint64_t key, int table, HashEntry& entry) {

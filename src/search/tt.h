@@ -80,6 +80,11 @@ void free_trans_table();
 // Empties the first entry_count entries of both tables (no search may run).
 void clear_hash_tables();
 
+// How full the tables are, in thousandths: the share of used slots among the
+// first thousand of each table (all of them in smaller tables). Entries never
+// leave the tables, so this only grows until the tables are cleared.
+int hash_full_permille();
+
 // Fills `entry` from the table's slot and returns true when the slot holds the
 // key; false otherwise.
 bool probe_trans_table(uint64_t key, int table, HashEntry& entry);

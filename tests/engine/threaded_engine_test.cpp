@@ -3,7 +3,6 @@
 // threads. Every move the engine plays is checked against the game as the test
 // keeps it.
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,18 +29,6 @@ std::string move_of(const std::vector<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line)
         if (line->rfind("move ", 0) == 0) return line->substr(5);
     return "";
-}
-
-// Threads of a process, from /proc.
-int thread_count(int pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') ++count;
-    closedir(dir);
-    return count;
 }
 
 // The game as the test sees it.
@@ -115,7 +102,7 @@ TEST_P(ThreadedEngine, FixedDepthGame) {
         ASSERT_TRUE(engine.wait_for("move ", MOVE_TIMEOUT_MS, &seen)) << "move " << move;
         ASSERT_TRUE(game.play(move_of(seen)));
         EXPECT_TRUE(has_prefix(seen, " 4. ")) << testing::PrintToString(seen);
-        const int threads = thread_count(engine.pid());
+        const int threads = engine.thread_count();
         EXPECT_GE(threads, GetParam() + 1);  // the command loop, the search thread, the helpers
         if (move == 0) threads_after_first = threads;
         EXPECT_EQ(threads, threads_after_first) << "the helpers are made once";

@@ -185,6 +185,43 @@ TEST_F(SearchTest, ClockStopsASearchWithZeroLimits) {
     game.stop_search = 0;
 }
 
+// The periodic check with the time already up: while pondering the clock waits
+// and is checked at the first node after the ponder hit; a node limit holds
+// while pondering too; a helper never stops the search by itself.
+TEST_F(SearchTest, PeriodicCheckOfTheLimits) {
+    game.soft_time_limit = 0;
+    game.hard_time_limit = 0;
+    SearchWorker& w = worker();
+    game.pondering = 1;
+    for (uint32_t node = 0; node < 3 * DEFAULT_CHECK_INTERVAL; ++node) ASSERT_FALSE(out_of_time(w)) << node;
+    game.pondering = 0;
+    EXPECT_TRUE(out_of_time(w));
+    EXPECT_EQ(game.stop_search.load(), 1);
+    game.stop_search = 0;
+
+    game.pondering = 1;
+    game.node_limit = 500;
+    game.check_interval = 10;
+    SearchWorker& limited = worker();
+    limited.stats.nodes = 500;
+    bool stopped = false;
+    for (int node = 0; node <= 11 && !stopped; ++node) stopped = out_of_time(limited);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(game.stop_search.load(), 1);
+    game.stop_search = 0;
+    game.pondering = 0;
+
+    static SearchWorker helper;
+    std::atomic<int32_t> helper_stop{0};
+    init_search_worker(helper, 1, helper_stop);
+    clear_search_stats(helper.stats);
+    helper.stats.nodes = 500;
+    for (uint32_t node = 0; node < 3 * DEFAULT_CHECK_INTERVAL; ++node) ASSERT_FALSE(out_of_time(helper)) << node;
+    EXPECT_EQ(game.stop_search.load(), 0);
+    game.node_limit = 0;
+    game.check_interval = DEFAULT_CHECK_INTERVAL;
+}
+
 TEST_F(SearchTest, NodeAtThePlyLimitIsSafe) {
     Position& p = setup("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
     SearchWorker& w = worker();

@@ -1,12 +1,16 @@
 // The search on several threads, in the library: the main thread's answer is
-// sound whatever the helpers do, every way of ending a search ends theirs, and
-// one thread after several is the one-thread search again.
+// sound whatever the helpers do, every way of ending a search ends theirs, the
+// node figures and the node limit count every thread, and one thread after
+// several is the one-thread search again.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "engine/protocol.h"
 #include "moves/movegen.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "support/search_fixture.h"
@@ -15,7 +19,12 @@ namespace {
 
 class ThreadedSearch : public SearchFixture {
   protected:
-    void TearDown() override { set_search_threads(1); }
+    void TearDown() override {
+        set_search_threads(1);
+        set_search_reporter(xboard_reporter);
+        game.node_limit = 0;
+        game.check_interval = DEFAULT_CHECK_INTERVAL;
+    }
 
     // The line is legal from the root, move by move.
     void expect_legal_line(const char* fen) {
@@ -87,6 +96,72 @@ TEST_F(ThreadedSearch, StopEndsEveryThread) {
         game.stop_search = 0;
         expect_legal_line("after stop");
         EXPECT_NE(output_.find("nodes  ==> interior: "), std::string::npos);
+    }
+}
+
+// The node count of every completed iteration's report, and the main thread's
+// own count when it was made (the reports come on the main thread).
+struct IterationNodes {
+    uint64_t reported;
+    uint64_t own;
+};
+std::vector<IterationNodes> iteration_nodes;
+
+void record_iteration(const ThinkingReport& report) {
+    if (report.kind == ThinkingKind::iteration_done)
+        iteration_nodes.push_back({report.nodes, main_worker.stats.nodes + main_worker.stats.qnodes});
+}
+void ignore_move(Position&, Move, Move) {}
+void ignore_result(int, bool) {}
+const SearchReporter recording_reporter = {record_iteration, ignore_move, ignore_result};
+
+// The reports count the helpers' nodes with the main thread's; with one thread
+// they are the main thread's own count.
+TEST_F(ThreadedSearch, ReportsCountTheNodesOfEveryThread) {
+    set_search_reporter(recording_reporter);
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    for (int threads : {1, 2}) {
+        ASSERT_TRUE(set_search_threads(threads));
+        iteration_nodes.clear();
+        clear_hash_tables();
+        setup(fen);
+        run(7);
+        ASSERT_EQ(iteration_nodes.size(), 7u) << threads;
+        for (const IterationNodes& figures : iteration_nodes) {
+            if (threads == 1) {
+                EXPECT_EQ(figures.reported, figures.own);
+            } else {
+                EXPECT_GE(figures.reported, figures.own);
+            }
+        }
+        // By the last iteration the helper has searched as long as the main
+        // thread has.
+        if (threads > 1) {
+            EXPECT_GT(iteration_nodes.back().reported, iteration_nodes.back().own);
+        }
+    }
+}
+
+// A node limit holds for the nodes of all threads together: the search stops
+// once they reach it, not when the main thread alone has searched that many.
+TEST_F(ThreadedSearch, NodeLimitCountsEveryThread) {
+    constexpr uint64_t limit = 200000;
+    for (int threads : {1, 2, 4}) {
+        ASSERT_TRUE(set_search_threads(threads));
+        game.node_limit = limit;
+        game.check_interval = limit / 64;
+        game.stop_search = 0;  // set by the limit of the search before
+        clear_hash_tables();
+        setup("r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12");
+        EXPECT_EQ(run(MAX_PLY - 1), RESULT_NONE);
+        // The summed counters of the search, helpers included.
+        const uint64_t searched = last_search_stats.nodes + last_search_stats.qnodes;
+        EXPECT_GE(searched, limit) << threads << " threads";
+        // Each check of the main thread comes within a 64th of the limit of
+        // its own nodes, the helpers searching meanwhile: far below twice the
+        // limit, which a limit on the main thread's nodes alone would reach.
+        EXPECT_LT(searched, limit + limit / 2) << threads << " threads";
+        expect_legal_line("after the node limit");
     }
 }
 

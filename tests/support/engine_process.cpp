@@ -1,5 +1,6 @@
 #include "support/engine_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -146,4 +147,15 @@ int EngineProcess::wait_exit(int timeout_ms) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+int EngineProcess::thread_count() const {
+    const std::string path = "/proc/" + std::to_string(pid_) + "/task";
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(dir);
+    return count;
 }

@@ -36,6 +36,9 @@ class EngineProcess {
     const std::string& dir() const { return working_dir_; }
     int pid() const { return pid_; }
 
+    // The threads the process has now (from /proc), or -1 when it cannot tell.
+    int thread_count() const;
+
   private:
     bool fill(int timeout_ms);
     std::string working_dir_;

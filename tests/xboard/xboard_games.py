@@ -14,9 +14,16 @@ Suites:
             Move", which sends "remove"), also while Corvane ponders, and makes
             Corvane play the side to move ("Machine White"/"Machine Black");
             every move after a take-back must be legal in XBoard's game.
+  uci       Corvane as a UCI engine (XBoard's -fUCI, which puts Debian's
+            polyglot between them): two 2-game matches against Fairy-Max, one
+            with pondering on, one with it off. Besides the checks of every
+            match, polyglot's log of the UCI session is checked: only UCI
+            lines from Corvane, no complaint ("info string"), exactly one
+            "bestmove" for each "go", and "go ponder" in the ponder match only.
   long      --games N games against --opponent, in 2-game matches with
             pondering on in every other match (--ponder to change
-            it); prints a score table.
+            it); prints a score table. With --uci, Corvane plays as a UCI
+            engine through polyglot.
 
 Every match runs in a fresh scratch directory: the engine's working directory
 (it writes logfile.NN there), the PGN (-sgf), XBoard's transcript (-debug) and
@@ -29,7 +36,7 @@ line of Corvane's torn by another line, a move that took longer than the time
 Corvane had, or XBoard not finishing in time.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 a tool is missing
-(xdotool for the takeback suite).
+(xdotool for the takeback suite, polyglot for the uci suite and --uci).
 """
 
 import argparse
@@ -50,6 +57,9 @@ SKIP = 77
 TRANSCRIPT_LINE = re.compile(r"^(\d+) ([<>])(first|second)\s?: ?(.*)$")
 # "usermove" is written in two parts: "1426 >first : usermove 1426 >first : c7c5".
 SPLIT_USERMOVE = re.compile(r"^usermove \d+ >first : ")
+# polyglot's log: "<seconds> Engine->Adapter: text" and "... Adapter->Engine: text".
+POLYGLOT_LINE = re.compile(r"^\S+ (Engine->Adapter|Adapter->Engine): ?(.*)$")
+UCI_LINE = re.compile(r"^(id name |id author |option name |info |bestmove )|^(uciok|readyok)$")
 SANITIZER_REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
 THINKING_LINE = re.compile(r"^\s*(\d+)[.&]?\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(\S.*)$")
 
@@ -344,16 +354,62 @@ def check_moves(name, entries, failures, stats):
             stats["ponder_hits"] += 1
 
 
+def check_uci_session(name, log, failures, stats):
+    """polyglot's log of its UCI session with Corvane: after the handshake only
+    UCI lines, no "info string" complaint, and exactly one "bestmove" for each
+    "go" (the last one may go unanswered when "quit" followed it). Counts the
+    ponder searches ("go ... ponder") and hits ("ponderhit") into stats."""
+    if not os.path.exists(log):
+        failures.add(name, "polyglot wrote no log")
+        return
+    with open(log, encoding="latin-1") as f:
+        session = [m.groups() for m in map(POLYGLOT_LINE.match, f.read().splitlines()) if m]
+    started = False
+    unanswered = 0
+    quit_after_go = False
+    for index, (direction, text) in enumerate(session):
+        where = "\n".join(f"    {d}: {t}" for d, t in session[max(0, index - 6):index + 2])
+        if direction == "Adapter->Engine":
+            if text == "go" or text.startswith("go "):
+                unanswered += 1
+                quit_after_go = False
+                if "ponder" in text.split():
+                    stats["ponder_searches"] += 1
+            elif text == "ponderhit":
+                stats["ponder_hits"] += 1
+            elif text == "quit":
+                quit_after_go = unanswered > 0
+            continue
+        if text.startswith("id name "):
+            started = True
+        if not started or text == "EOF":
+            continue
+        if not UCI_LINE.match(text):
+            failures.add(name, "a line from Corvane that is not UCI's:\n" + where)
+        elif text.startswith("info string"):
+            failures.add(name, "Corvane complained:\n" + where)
+        elif text.startswith("bestmove "):
+            if unanswered == 0:
+                failures.add(name, "a bestmove without a go:\n" + where)
+            unanswered = max(0, unanswered - 1)
+    if unanswered > (1 if quit_after_go else 0):
+        failures.add(name, f"{unanswered} go command(s) without a bestmove")
+    if not started:
+        failures.add(name, "Corvane never answered \"uci\"")
+
+
 class Match:
     """Games played in one XBoard run, the engines swapping colours after each
     game. engine_args: Corvane's command-line arguments; opponent_command and
     opponent_name: the second engine's command line and name, in place of the
-    opponent named on the command line."""
+    opponent named on the command line; uci: Corvane plays as a UCI engine
+    through polyglot."""
 
     def __init__(self, label, games, ponder, fen=None, engine_args="", opponent_command=None,
-                 opponent_name=None):
+                 opponent_name=None, uci=False):
         self.label, self.games, self.ponder, self.fen = label, games, ponder, fen
         self.engine_args, self.opponent_command, self.opponent_name = engine_args, opponent_command, opponent_name
+        self.uci = uci
 
 
 def xboard_environment(workdir, display):
@@ -403,6 +459,11 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
                "-ponder" if match.ponder else "-xponder",
                "-autoCallFlag", "true", "-testClaims", "true", "-xexit",
                "-sgf", pgn, "-debug", "-nameOfDebugFile", debug]
+    polyglot_log = os.path.join(workdir, "polyglot.log")
+    if match.uci:
+        # XBoard starts the adapter with the engine's command and directory.
+        command += ["-fUCI", "-adapterCommand",
+                    f'{tools["polyglot"]} -noini -log true -lf "{polyglot_log}" -ec "%fcp" -ed "%fd"']
     if match.fen:
         fen_file = os.path.join(workdir, "start.fen")
         with open(fen_file, "w") as f:
@@ -414,7 +475,8 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     if ":" not in tc:
         base_seconds *= 60
     bound = match.games * (2 * base_seconds + 2 * 150 * float(inc) + 30)
-    print(f"{name}: {match.games} games of \"{engine_command}\" vs {match.opponent_name or opponent}, {tc}+{inc}, "
+    print(f"{name}: {match.games} games of \"{engine_command}\" {'as a UCI engine ' if match.uci else ''}"
+          f"vs {match.opponent_name or opponent}, {tc}+{inc}, "
           f"{'ponder' if match.ponder else 'no ponder'}{', from ' + match.fen if match.fen else ''}; "
           f"bound {bound:.0f} s", flush=True)
 
@@ -489,6 +551,10 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     stats = {"moves": 0, "max_elapsed": 0, "max_share": 0.0, "over_hard": [], "ponder_searches": 0,
              "ponder_hits": 0}
     check_moves(name, entries, failures, stats)
+    if match.uci:
+        # polyglot does the talking in XBoard's protocol; the UCI session is in its log.
+        stats["ponder_searches"] = stats["ponder_hits"] = 0
+        check_uci_session(name, polyglot_log, failures, stats)
     sent = [x for _, d, e, x in entries if d == ">" and e == "first"]
     if match.ponder:
         if "hard" not in sent:
@@ -768,7 +834,8 @@ def run_takeback(tools, engine, workdir, display, failures, engine_args=""):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("corvane", help="the engine binary")
-    parser.add_argument("--suite", choices=("games", "analysis", "takeback", "all", "long"), default="all")
+    parser.add_argument("--suite", choices=("games", "analysis", "takeback", "uci", "all", "long"), default="all")
+    parser.add_argument("--uci", action="store_true", help="the long suite with Corvane as a UCI engine")
     parser.add_argument("--opponent", choices=("fairymax", "phalanx"), default="fairymax")
     parser.add_argument("--games", type=int, default=20, help="games of the long suite")
     parser.add_argument("--ponder", choices=("alternate", "always", "never"), default="alternate",
@@ -780,14 +847,18 @@ def main():
                         help="Corvane's command-line arguments in every match and session (e.g. \"threads=2\")")
     args = parser.parse_args()
 
-    tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool")}
+    tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool", "polyglot")}
     needed = ["xboard", "Xvfb"]
     if args.suite in ("games", "all"):
         needed.append("fairymax")
     if args.suite == "takeback":
         needed.append("xdotool")
+    if args.suite == "uci":
+        needed += ["fairymax", "polyglot"]
     if args.suite == "long":
         needed.append(args.opponent)
+        if args.uci:
+            needed.append("polyglot")
     missing = [t for t in needed if not tools[t]]
     if missing:
         print("skipped: not installed: " + ", ".join(missing))
@@ -824,11 +895,16 @@ def main():
                 match.engine_args = " ".join(filter(None, (args.engine_args, match.engine_args)))
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
+        if args.suite == "uci":
+            for match in [Match("uci-ponder", 2, True, engine_args=args.engine_args, uci=True),
+                          Match("uci-noponder", 2, False, engine_args=args.engine_args, uci=True)]:
+                run_match(tools, engine, "fairymax", match, args.tc, args.inc,
+                          os.path.join(root, match.label), display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
                 ponder = args.ponder == "always" or (args.ponder == "alternate" and pair % 2 == 0)
-                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), ponder,
-                              engine_args=args.engine_args)
+                match = Match(f"{args.opponent}-{'uci-' if args.uci else ''}{pair + 1:02d}",
+                              min(2, args.games - 2 * pair), ponder, engine_args=args.engine_args, uci=args.uci)
                 run_match(tools, engine, args.opponent, match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
     finally:

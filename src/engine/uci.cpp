@@ -1,0 +1,659 @@
+#include "engine/uci.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/input.h"
+#include "app/log.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "board/make_move.h"
+#include "book/book.h"
+#include "engine/game_state.h"
+#include "engine/timeman.h"
+#include "moves/movegen.h"
+#include "search/iterate.h"
+#include "search/search.h"
+#include "search/threads.h"
+#include "search/tt.h"
+
+namespace {
+
+bool is(const char* token, const char* word) { return std::strcmp(token, word) == 0; }
+
+bool same_text_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+void send(const char* line) { EngineLog(LOG_UCI, line); }
+
+// "info string" and the formatted text, as one line.
+void info_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void info_string(const char* format, ...) {
+    char text[1024];
+    std::memcpy(text, "info string ", 12);
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text + 12, sizeof text - 13, format, arguments);
+    va_end(arguments);
+    const size_t end = 12 + std::min<size_t>(length < 0 ? 0 : static_cast<size_t>(length), sizeof text - 14);
+    text[end] = '\n';
+    text[end + 1] = '\0';
+    send(text);
+}
+
+// The rest of the command's line, word by word, is dropped.
+void skip_line() {
+    char token[TOKEN_SIZE];
+    while (read_line_token(token)) {
+    }
+}
+
+// A decimal integer with an optional sign and nothing after it. Its size
+// stops growing past INT64_MAX / 20 (a huge number stays huge, never wraps).
+bool parse_integer(const char* text, int64_t& value) {
+    const char* c = text;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    if (*c == '\0') return false;
+    int64_t magnitude = 0;
+    for (; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        if (magnitude < INT64_MAX / 20) magnitude = magnitude * 10 + (*c - '0');
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+int32_t clamp32(int64_t value, int64_t low, int64_t high) { return static_cast<int32_t>(std::clamp(value, low, high)); }
+
+// ---------------------------------------------------------------------------
+// The search: one "go" at a time, each answered by one "bestmove".
+
+// Waits until the search of the last "go" has answered, stopping it first.
+void finish_search() {
+    if (!game.uci_search_active.load()) return;
+    game.uci_stop = 1;
+    game.stop_search = 1;
+    while (game.uci_search_active.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Starts a search with the limits set and waits until the search thread has
+// copied the game, so that a "position" that follows cannot change it.
+void start_search() {
+    game.uci_stop = 0;
+    game.uci_search_active = 1;
+    const uint32_t started = game.searches_started.load();
+    request_search();
+    while (game.searches_started.load() == started && game.uci_search_active.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Runs `change` while no search runs and none can start (under position_lock).
+// Refused, with a message, while the search of a "go" runs: the tables and the
+// book belong to it.
+template <typename Change>
+void while_no_search(const char* what, Change change) {
+    if (game.uci_search_active.load()) {
+        info_string("%s: not while a search runs (send \"stop\" first); nothing changed", what);
+        return;
+    }
+    game.position_lock.acquire();
+    change();
+    game.position_lock.release();
+}
+
+// ---------------------------------------------------------------------------
+// Options.
+
+enum class OptionType { spin, check, button, string };
+
+struct OptionValue {
+    int64_t number = 0;    // spin
+    bool flag = false;     // check
+    const char* text = "";  // string
+};
+
+struct UciOption {
+    const char* name;
+    OptionType type;
+    int64_t min, max;                                  // spin
+    void (*current)(char* buffer, size_t size);        // the value now, shown as the default
+    void (*apply)(const char* name, const OptionValue& value);
+};
+
+int32_t hash_megabytes_now() {
+    return static_cast<int32_t>(static_cast<int64_t>(game.hash_size) * 2 / 1048576);
+}
+
+void apply_hash(const char* name, const OptionValue& value) {
+    const int32_t bytes = hash_bytes_per_table(static_cast<int32_t>(value.number));
+    if (bytes == game.hash_size) return;
+    while_no_search(name, [&] {
+        game.hash_size = bytes;
+        allocate_trans_table();  // halves the size until it can be had, and says so
+    });
+}
+
+// The count takes effect when the next search starts (its helpers are made
+// then), but like Hash it belongs to the search of a "go" while that runs.
+void apply_threads(const char* name, const OptionValue& value) {
+    const int count = static_cast<int>(value.number);
+    if (count == search_threads()) return;
+    while_no_search(name, [&] { set_search_threads(count); });
+}
+
+void apply_clear_hash(const char* name, const OptionValue&) { while_no_search(name, [] { clear_hash_tables(); }); }
+
+void apply_book_file(const char* name, const OptionValue& value) {
+    while_no_search(name, [&] {
+        if (value.text[0] == '\0') {
+            close_book();
+            info_string("no opening book");
+            return;
+        }
+        select_book(value.text);  // a refused book is reported
+        if (book_is_open()) info_string("opening book %s", value.text);
+    });
+}
+
+const UciOption options[] = {
+    {"Hash", OptionType::spin, UCI_HASH_MIN, UCI_HASH_MAX,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", hash_megabytes_now()); }, apply_hash},
+    {"Clear Hash", OptionType::button, 0, 0, nullptr, apply_clear_hash},
+    {"Ponder", OptionType::check, 0, 0,
+     [](char* b, size_t n) { std::snprintf(b, n, "%s", game.ponder_enabled.load() ? "true" : "false"); },
+     [](const char*, const OptionValue& v) { game.ponder_enabled = v.flag ? 1 : 0; }},
+    {"OwnBook", OptionType::check, 0, 0,
+     [](char* b, size_t n) { std::snprintf(b, n, "%s", game.book_enabled.load() ? "true" : "false"); },
+     [](const char*, const OptionValue& v) { game.book_enabled = v.flag ? 1 : 0; }},
+    {"Book File", OptionType::string, 0, 0, [](char* b, size_t n) { std::snprintf(b, n, "%s", book_name()); },
+     apply_book_file},
+    {"Move Overhead", OptionType::spin, 0, 5000,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", game.time_margin.load()); },
+     [](const char*, const OptionValue& v) { game.time_margin = static_cast<int32_t>(v.number); }},
+    {"Threads", OptionType::spin, 1, MAX_SEARCH_THREADS,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", search_threads()); }, apply_threads},
+};
+
+void print_option(const UciOption& option) {
+    char current[4400] = "";
+    if (option.current) option.current(current, sizeof current);
+    char line[4600];
+    switch (option.type) {
+        case OptionType::spin:
+            std::snprintf(line, sizeof line, "option name %s type spin default %s min %lld max %lld\n", option.name,
+                          current, static_cast<long long>(option.min), static_cast<long long>(option.max));
+            break;
+        case OptionType::check:
+            std::snprintf(line, sizeof line, "option name %s type check default %s\n", option.name, current);
+            break;
+        case OptionType::button:
+            std::snprintf(line, sizeof line, "option name %s type button\n", option.name);
+            break;
+        case OptionType::string:
+            std::snprintf(line, sizeof line, "option name %s type string default %s\n", option.name,
+                          current[0] ? current : "<empty>");
+            break;
+    }
+    send(line);
+}
+
+void command_uci() {
+    char line[128];
+    std::snprintf(line, sizeof line, "id name Corvane %s\n", CORVANE_VERSION);
+    send(line);
+    send("id author the Corvane developers\n");
+    for (const UciOption& option : options) print_option(option);
+    send("uciok\n");
+}
+
+// Splits "name N... [value V...]" (the command's line, blanks already cut at
+// both ends) into the option's name, its words joined by single blanks, and the
+// value as written. False when there is no name.
+bool split_setoption(char* line, char* name, size_t name_size, const char*& value) {
+    value = nullptr;
+    char* c = line;
+    auto next_word = [&](char*& start, char*& end) {
+        while (*c == ' ' || *c == '\t') ++c;
+        if (*c == '\0') return false;
+        start = c;
+        while (*c != '\0' && *c != ' ' && *c != '\t') ++c;
+        end = c;
+        return true;
+    };
+    char *start, *end;
+    if (!next_word(start, end) || end - start != 4 || std::strncmp(start, "name", 4) != 0) return false;
+    name[0] = '\0';
+    size_t length = 0;
+    while (next_word(start, end)) {
+        const size_t word = static_cast<size_t>(end - start);
+        if (word == 5 && std::strncmp(start, "value", 5) == 0) {
+            while (*c == ' ' || *c == '\t') ++c;
+            value = c;
+            break;
+        }
+        if (length > 0 && length + 1 < name_size) name[length++] = ' ';
+        const size_t room = name_size - 1 - length;
+        std::memcpy(name + length, start, std::min(word, room));
+        length += std::min(word, room);
+        name[length] = '\0';
+    }
+    return length > 0;
+}
+
+void command_setoption() {
+    static char line[4400];
+    read_rest_of_line(line, sizeof line);
+    char name[TOKEN_SIZE];
+    const char* value = nullptr;
+    if (!split_setoption(line, name, sizeof name, value)) {
+        info_string("setoption: expected \"setoption name NAME [value VALUE]\"");
+        return;
+    }
+    const UciOption* option = nullptr;
+    for (const UciOption& candidate : options)
+        if (same_text_ignoring_case(candidate.name, name)) option = &candidate;
+    if (option == nullptr) {
+        info_string("no such option: %s", name);
+        return;
+    }
+    OptionValue parsed;
+    const char* text = value ? value : "";
+    switch (option->type) {
+        case OptionType::spin:
+            if (!parse_integer(text, parsed.number)) {
+                info_string("option %s: \"%s\" is not a whole number; nothing changed", option->name, text);
+                return;
+            }
+            if (parsed.number < option->min || parsed.number > option->max) {
+                info_string("option %s: %s is outside %lld to %lld; nothing changed", option->name, text,
+                            static_cast<long long>(option->min), static_cast<long long>(option->max));
+                return;
+            }
+            break;
+        case OptionType::check:
+            if (same_text_ignoring_case(text, "true")) {
+                parsed.flag = true;
+            } else if (!same_text_ignoring_case(text, "false")) {
+                info_string("option %s: \"%s\" is neither true nor false; nothing changed", option->name, text);
+                return;
+            }
+            break;
+        case OptionType::button:
+            break;
+        case OptionType::string:
+            parsed.text = same_text_ignoring_case(text, "<empty>") ? "" : text;
+            break;
+    }
+    option->apply(option->name, parsed);
+}
+
+// ---------------------------------------------------------------------------
+// Positions.
+
+// The position being read: the game is replaced by it only when it is read.
+Position reading;
+UndoRecord reading_history[MAX_UNDO];
+
+// The game becomes the position read, its history with it. Under output_lock:
+// the search thread copies the game under it.
+void commit_position() {
+    game.output_lock.acquire();
+    std::copy(reading_history, reading_history + reading.ply_count, undo_stack);
+    copy_position(reading, game.game_position);
+    game.game_position.history = undo_stack;
+    game.output_lock.release();
+}
+
+// "position startpos | fen F1 ... F6 [moves M1 M2 ...]". A refused position
+// keeps the game as it was; an illegal move keeps the position before it. The
+// moves are read and played one at a time, so a long game is one pass.
+void command_position() {
+    reading.history = reading_history;
+    char token[TOKEN_SIZE];
+    bool more = read_line_token(token);
+    if (more && is(token, "startpos")) {
+        settspos(reading, START_FEN);
+        more = read_line_token(token);
+    } else if (more && is(token, "fen")) {
+        // Up to the word "moves": six fields, or four with the counters 0 and 1.
+        char fen[8 * TOKEN_SIZE] = "";
+        char halfmoves[TOKEN_SIZE] = "0";
+        int fields = 0;
+        while ((more = read_line_token(token)) && !is(token, "moves")) {
+            if (fields < 6) {
+                if (fields > 0) std::strcat(fen, " ");
+                std::strcat(fen, token);
+                if (fields == 4) std::snprintf(halfmoves, sizeof halfmoves, "%s", token);
+            }
+            ++fields;
+        }
+        if (fields == 4) std::strcat(fen, " 0 1");
+        if (fields == 5) std::strcat(fen, " 1");
+        int64_t clock = 0;
+        if (fields < 4 || fields > 6 || !parse_integer(halfmoves, clock) || clock < 0 ||
+            settspos(reading, fen) == nullptr) {
+            info_string("illegal position (refused; the position stays as it was): %s", fen);
+            if (more) skip_line();
+            return;
+        }
+        // The halfmove clock counts toward the fifty-move rule of the search.
+        reading.fifty_count = clamp32(clock, 0, 1000);
+    } else {
+        info_string("position: expected \"startpos\" or \"fen\"%s%s; the position stays as it was",
+                    more ? ", not " : "", more ? token : "");
+        if (more) skip_line();
+        return;
+    }
+
+    if (more && !is(token, "moves")) {
+        info_string("position: expected \"moves\", not %s", token);
+        skip_line();
+        more = false;
+    }
+    while (more && read_line_token(token)) {
+        const Move move = history_has_room(reading) ? parse_uci_move(token, reading) : 0;
+        if (move == 0) {
+            info_string(history_has_room(reading) ? "illegal move: %s (the position is the one before it)"
+                                                  : "the game is too long: %s and the moves after it are ignored",
+                        token);
+            skip_line();
+            break;
+        }
+        make_move(reading, move);
+    }
+    commit_position();
+}
+
+// ---------------------------------------------------------------------------
+// "go".
+
+void read_go(GoCommand& go) {
+    char token[TOKEN_SIZE];
+    bool more = read_line_token(token);
+    struct NumberWord {
+        const char* word;
+        int64_t* value;
+    };
+    const NumberWord numbers[] = {
+        {"wtime", &go.time_left[WHITE]}, {"btime", &go.time_left[BLACK]}, {"winc", &go.increment[WHITE]},
+        {"binc", &go.increment[BLACK]},  {"movestogo", &go.moves_to_go},  {"movetime", &go.move_time},
+        {"depth", &go.depth},            {"nodes", &go.nodes},            {"mate", &go.mate},
+    };
+    auto number_word = [&](const char* text) -> const NumberWord* {
+        for (const NumberWord& candidate : numbers)
+            if (is(text, candidate.word)) return &candidate;
+        return nullptr;
+    };
+    auto keyword = [&](const char* text) {
+        return number_word(text) != nullptr || is(text, "infinite") || is(text, "ponder") || is(text, "searchmoves");
+    };
+    while (more) {
+        if (const NumberWord* number = number_word(token)) {
+            char word[TOKEN_SIZE];
+            std::snprintf(word, sizeof word, "%s", token);
+            more = read_line_token(token);
+            int64_t value = 0;
+            if (more && parse_integer(token, value)) {
+                *number->value = value;
+                more = read_line_token(token);
+            } else {
+                info_string("go: %s needs a number; ignored", word);
+            }
+        } else if (is(token, "infinite")) {
+            go.infinite = true;
+            more = read_line_token(token);
+        } else if (is(token, "ponder")) {
+            go.ponder = true;
+            more = read_line_token(token);
+        } else if (is(token, "searchmoves")) {
+            // The moves up to the next word of the command.
+            while ((more = read_line_token(token)) && !keyword(token)) {
+                const Move move = parse_uci_move(token, game.game_position);
+                if (move == 0) {
+                    info_string("go: searchmoves: %s is not a legal move here; ignored", token);
+                    continue;
+                }
+                if (go.search_move_count < MAX_MOVES &&
+                    std::find(go.search_moves, go.search_moves + go.search_move_count, move) ==
+                        go.search_moves + go.search_move_count)
+                    go.search_moves[go.search_move_count++] = move;
+            }
+        } else {
+            info_string("go: unknown word %s; ignored", token);
+            more = read_line_token(token);
+        }
+    }
+}
+
+void command_go() {
+    GoCommand go;
+    read_go(go);
+    finish_search();
+    const int side = game.game_position.side_to_move;
+    apply_go_limits(go, side);
+    start_search();
+}
+
+void command_stop() {
+    if (!game.uci_search_active.load()) return;
+    game.uci_stop = 1;
+    game.stop_search = 1;
+}
+
+// The ponder search becomes the search for the move: the clock of its "go"
+// applies from now on, measured from the start of the ponder search. Decided
+// under output_lock, where the search thread decides how its search ends.
+void command_ponderhit() {
+    game.output_lock.acquire();
+    const bool pondering = game.uci_search_active.load() && game.pondering.load() && !game.uci_infinite.load();
+    if (pondering) {
+        set_time_limits();
+        game.pondering = 0;
+    }
+    game.output_lock.release();
+    if (!pondering) info_string("ponderhit: no ponder search runs");
+}
+
+void command_ucinewgame() {
+    finish_search();
+    reading.history = reading_history;
+    settspos(reading, START_FEN);
+    commit_position();
+}
+
+// ---------------------------------------------------------------------------
+// Reports.
+
+void uci_thinking(const ThinkingReport& report) {
+    const char* bound = "";
+    switch (report.kind) {
+        case ThinkingKind::new_best: return;
+        case ThinkingKind::fail_high: bound = " lowerbound"; break;
+        case ThinkingKind::fail_low: bound = " upperbound"; break;
+        case ThinkingKind::iteration_done: break;
+    }
+    char score[32];
+    format_uci_score(score, sizeof score, report.score);
+    const int64_t ms = std::max<int64_t>(report.elapsed_ms, 0);
+    const uint64_t nps = report.nodes * 1000 / static_cast<uint64_t>(ms + 1);
+    char line[160 + MAX_PLY * 6];
+    int length = std::snprintf(line, sizeof line, "info depth %d seldepth %d score %s%s nodes %llu nps %llu time %lld hashfull %d pv",
+                               report.depth, std::max(report.seldepth, report.depth), score, bound,
+                               static_cast<unsigned long long>(report.nodes), static_cast<unsigned long long>(nps),
+                               static_cast<long long>(ms), hash_full_permille());
+    for (int i = 0; i < report.pv->count && length + 8 < static_cast<int>(sizeof line); ++i) {
+        char move[6];
+        move_to_uci(move, report.pv->moves[i].move);
+        length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " %s", move);
+    }
+    std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "\n");
+    send(line);
+}
+
+void uci_best_move(Position&, Move best, Move ponder) {
+    char best_text[6], ponder_text[6];
+    move_to_uci(best_text, best);
+    char line[32];
+    if (best != 0 && ponder != 0) {
+        move_to_uci(ponder_text, ponder);
+        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", best_text, ponder_text);
+    } else {
+        std::snprintf(line, sizeof line, "bestmove %s\n", best_text);
+    }
+    send(line);
+}
+
+void uci_game_result(int, bool) {}
+
+}  // namespace
+
+const SearchReporter uci_reporter = {uci_thinking, uci_best_move, uci_game_result};
+
+int32_t hash_bytes_per_table(int32_t megabytes) {
+    return static_cast<int32_t>(static_cast<int64_t>(std::clamp(megabytes, UCI_HASH_MIN, UCI_HASH_MAX)) * 1048576 / 2);
+}
+
+void move_to_uci(char* buffer, Move move) {
+    if (move == 0) {
+        std::memcpy(buffer, "0000", 5);
+        return;
+    }
+    move_to_coord(buffer, move);
+    const int promotion = move_promotion(move);
+    buffer[4] = promotion == 0 ? '\0' : "  bnrq"[promotion];
+    buffer[5] = '\0';
+}
+
+Move parse_uci_move(const char* text, Position& position) {
+    const size_t length = std::strlen(text);
+    if (length != 4 && length != 5) return 0;
+    auto square = [](char file, char rank) {
+        return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8' ? (file - 'a') + 8 * ('8' - rank) : -1;
+    };
+    const int from = square(text[0], text[1]), to = square(text[2], text[3]);
+    if (from < 0 || to < 0) return 0;
+    int promotion = 0;
+    if (length == 5) {
+        switch (std::tolower(static_cast<unsigned char>(text[4]))) {
+            case 'q': promotion = QUEEN; break;
+            case 'r': promotion = ROOK; break;
+            case 'b': promotion = BISHOP; break;
+            case 'n': promotion = KNIGHT; break;
+            default: return 0;
+        }
+    }
+    MoveEntry list[MAX_MOVES];
+    MoveEntry* const end = generate_legal_moves(list, position);
+    for (const MoveEntry* entry = list; entry != end; ++entry)
+        if (move_from(entry->move) == from && move_to(entry->move) == to && move_promotion(entry->move) == promotion)
+            return entry->move;
+    return 0;
+}
+
+void format_uci_score(char* buffer, size_t size, int32_t score) {
+    if (score >= MATE_BOUND)
+        std::snprintf(buffer, size, "mate %d", (MATE_SCORE - score + 1) / 2);
+    else if (score <= -MATE_BOUND)
+        std::snprintf(buffer, size, "mate %d", -((MATE_SCORE + score + 1) / 2));
+    else
+        std::snprintf(buffer, size, "cp %d", score);
+}
+
+void apply_go_limits(const GoCommand& go, int side_to_move) {
+    auto given = [](int64_t value) { return value != NOT_GIVEN; };
+    const bool clock = given(go.time_left[WHITE]) || given(go.time_left[BLACK]) || given(go.increment[WHITE]) ||
+                       given(go.increment[BLACK]) || given(go.moves_to_go);
+    const bool bounded = given(go.depth) || given(go.nodes) || given(go.mate);
+    const bool infinite = go.infinite || (!clock && !given(go.move_time) && !bounded && !go.ponder);
+
+    // Time: a fixed time, the clock of the side to move, or none.
+    game.level_increment_ms = 0;
+    game.engine_time_left = 0;
+    if (given(go.move_time)) {
+        game.fixed_move_time = clamp32(go.move_time, 1, INT32_MAX);
+    } else if (clock) {
+        game.fixed_move_time = 0;
+        if (given(go.time_left[side_to_move]))
+            game.engine_time_left = clamp32(go.time_left[side_to_move], 0, INT32_MAX);
+        if (given(go.increment[side_to_move]))
+            game.level_increment_ms = clamp32(go.increment[side_to_move], 0, INT32_MAX);
+    } else {
+        game.fixed_move_time = INT32_MAX;  // no time limit
+    }
+
+    // Depth: the one given, a mate in N moves within 2N - 1 plies, or the usual.
+    int64_t depth = infinite ? ANALYZE_MAX_DEPTH : DEFAULT_MAX_DEPTH;
+    if (given(go.depth) || given(go.mate)) depth = MAX_PLY - 1;
+    if (given(go.depth)) depth = std::min(depth, go.depth);
+    if (given(go.mate)) depth = std::min<int64_t>(depth, 2 * std::clamp<int64_t>(go.mate, 1, MAX_PLY) - 1);
+    game.max_depth = clamp32(depth, 1, MAX_PLY - 1);
+
+    // Nodes: checked more often the smaller the budget.
+    if (given(go.nodes)) {
+        const uint64_t nodes = static_cast<uint64_t>(std::max<int64_t>(go.nodes, 1));
+        game.node_limit = nodes;
+        game.check_interval = static_cast<uint32_t>(std::clamp<uint64_t>(nodes / 64, 1, DEFAULT_CHECK_INTERVAL));
+    } else {
+        game.node_limit = 0;
+        game.check_interval = DEFAULT_CHECK_INTERVAL;
+    }
+
+    std::copy(go.search_moves, go.search_moves + go.search_move_count, game.search_moves);
+    game.search_move_count = go.search_move_count;
+
+    // An infinite search and a ponder search run without the clock (and
+    // without the book); the answer of an infinite one waits for "stop".
+    game.uci_infinite = infinite ? 1 : 0;
+    game.pondering = infinite || go.ponder ? 1 : 0;
+}
+
+void enter_uci_mode() {
+    // A search that a console user started ends first, reporting nothing.
+    take_game_for_change();
+    game.analyzing = 0;
+    game.force_mode = 0;
+    game.pondering = 0;
+    game.game_over = 0;
+    game.root_draw_claims = 0;
+    set_search_reporter(uci_reporter);
+    game.uci_mode = 1;
+    game.position_lock.release();
+    command_uci();
+}
+
+void handle_uci_command(const char* token) {
+    if (is(token, "uci")) {
+        command_uci();
+    } else if (is(token, "isready")) {
+        send("readyok\n");
+    } else if (is(token, "debug")) {
+        skip_line();  // "on" or "off": the engine has no more to say either way
+    } else if (is(token, "setoption")) {
+        command_setoption();
+    } else if (is(token, "register")) {
+        skip_line();  // nothing to register
+    } else if (is(token, "ucinewgame")) {
+        command_ucinewgame();
+    } else if (is(token, "position")) {
+        command_position();
+    } else if (is(token, "go")) {
+        command_go();
+    } else if (is(token, "stop")) {
+        command_stop();
+    } else if (is(token, "ponderhit")) {
+        command_ponderhit();
+    } else if (is(token, "quit")) {
+        quit_engine();
+    } else {
+        info_string("unknown command: %s", token);
+    }
+}

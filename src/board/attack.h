@@ -20,7 +20,7 @@ inline int attacked_by_pawn(const Position& p, int square, int side) {
 }
 
 // The sliding tests find the first piece on each ray, as a walk over the board
-// would: the rotated attack sets stop at the first occupied square. A slider off
+// would: the attack sets stop at the first occupied square. A slider off
 // the square's lines cannot attack it, which spares the lookups most of the time.
 inline int attacked_diagonally(const Position& p, int square, int side) {
     const Bitboard sliders = side == WHITE ? p.white_bishops | p.white_queens : p.black_bishops | p.black_queens;

@@ -38,7 +38,8 @@ extern Bitboard rook_reach[64];
 extern Bitboard adjacent_north[64];      // neighbouring files, strictly north of s's row
 extern Bitboard adjacent_south[64];      // the same strictly south
 
-// The three rotated occupancies regroup the board line by line.
+// The rotated index maps regroup the board line by line: the line occupancy
+// values of the rotated tables above.
 namespace bit_detail {
 constexpr int diagonal_start[15] = {0, 1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63};
 constexpr int diagonal_length(int n) { return n <= 7 ? n + 1 : 15 - n; }
@@ -104,8 +105,39 @@ inline int32_t msb_index(Bitboard b) { return 64 - std::countl_zero(b); }
 // The quarter-table form of msb_index, kept as the reference the fast form is tested against.
 int32_t msb_index_by_table(Bitboard b);
 
-// rook_attacks, bishop_attacks and queen_attacks read a Position's occupancies and
-// live beside it in board/position.h.
+// Slider attacks by magic multiplication: the occupancy of a square's lines
+// (edges left out), multiplied by the square's magic number, gives in its top
+// bits an index into the square's part of one shared table. The tables are
+// filled at start-up by walking the rays for every occupancy of the lines.
+// The sets include the first occupied square in each direction, whatever its
+// colour, and never the square itself.
+struct SliderMagic {
+    Bitboard mask;              // the square's lines without the board edges
+    Bitboard magic;
+    const Bitboard* attacks;    // the square's part of the shared table
+    uint32_t shift;             // 64 - bits in mask
+};
+extern SliderMagic rook_magics[64];
+extern SliderMagic bishop_magics[64];
+
+inline Bitboard rook_lookup(int s, Bitboard occupied) {
+    const SliderMagic& m = rook_magics[s];
+    return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
+}
+
+inline Bitboard bishop_lookup(int s, Bitboard occupied) {
+    const SliderMagic& m = bishop_magics[s];
+    return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
+}
+
+// The rotated forms: the line occupancies regrouped from a plain occupancy and
+// looked up in rank_attacks, file_attacks, a1h8_attacks and a8h1_attacks. Kept
+// as the reference the magic lookups are tested against.
+Bitboard rook_lookup_rotated(int s, Bitboard occupied);
+Bitboard bishop_lookup_rotated(int s, Bitboard occupied);
+
+// rook_attacks, bishop_attacks and queen_attacks of a Position live beside it in
+// board/position.h.
 
 // 2 to the power n as a single-precision number (reciprocal for negative n).
 float power_of_two(int n);

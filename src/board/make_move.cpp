@@ -7,23 +7,6 @@
 
 namespace {
 
-// A square's bit in the plain and the three rotated occupancies.
-struct SquareBits {
-    Bitboard plain, r90, a1h8, a8h1;
-};
-
-struct SquareBitsTable {
-    SquareBits square[64];
-};
-
-constexpr SquareBitsTable make_square_bits() {
-    SquareBitsTable t{};
-    for (int s = 0; s < 64; ++s)
-        t.square[s] = {1ULL << s, 1ULL << r90_index[s], 1ULL << a1h8_index[s], 1ULL << a8h1_index[s]};
-    return t;
-}
-constexpr SquareBitsTable square_bits = make_square_bits();
-
 // Castling rights that survive a move from or to a square. A right is only held
 // while its king and rook stand at home, so a move that touches one of those
 // squares is the king or rook leaving, or the rook being taken.
@@ -43,21 +26,9 @@ constexpr CastleKeepTable make_castle_keep() {
 }
 constexpr CastleKeepTable castle_keep = make_castle_keep();
 
-inline void set_occupied(Position& p, int s) {
-    const SquareBits& b = square_bits.square[s];
-    p.occupied |= b.plain;
-    p.occupied_r90 |= b.r90;
-    p.occupied_a1h8 |= b.a1h8;
-    p.occupied_a8h1 |= b.a8h1;
-}
+inline void set_occupied(Position& p, int s) { p.occupied |= square_mask[s]; }
 
-inline void clear_occupied(Position& p, int s) {
-    const SquareBits& b = square_bits.square[s];
-    p.occupied &= ~b.plain;
-    p.occupied_r90 &= ~b.r90;
-    p.occupied_a1h8 &= ~b.a1h8;
-    p.occupied_a8h1 &= ~b.a8h1;
-}
+inline void clear_occupied(Position& p, int s) { p.occupied &= ~square_mask[s]; }
 
 inline Bitboard& side_pieces(Position& p, int code) { return code > 0 ? p.white_pieces : p.black_pieces; }
 
@@ -143,9 +114,6 @@ void make_move(Position& p, Move move) {
     record.white_pieces = p.white_pieces;
     record.black_pieces = p.black_pieces;
     record.occupied = p.occupied;
-    record.occupied_r90 = p.occupied_r90;
-    record.occupied_a1h8 = p.occupied_a1h8;
-    record.occupied_a8h1 = p.occupied_a8h1;
 
     // The old state's side, castling and en-passant terms leave the key; the
     // new side's enters.
@@ -250,9 +218,6 @@ void Unmake(Position& p) {
     p.white_pieces = record.white_pieces;
     p.black_pieces = record.black_pieces;
     p.occupied = record.occupied;
-    p.occupied_r90 = record.occupied_r90;
-    p.occupied_a1h8 = record.occupied_a1h8;
-    p.occupied_a8h1 = record.occupied_a8h1;
 
     // The piece goes back to its from-square.
     p.board[from] = code;

@@ -19,13 +19,9 @@ bool on_file_b_to_g(int s) {
     return file >= 1 && file <= 6;
 }
 
-Bitboard rank_line_attacks(const Position& position, int s) {
-    return rank_attacks[s][(position.occupied >> (8 * (s >> 3))) & 255];
-}
+Bitboard rank_line_attacks(const Position& position, int s) { return rook_attacks(position, s) & rank_mask[s >> 3]; }
 
-Bitboard file_line_attacks(const Position& position, int s) {
-    return file_attacks[s][(position.occupied_r90 >> (8 * (7 - (s & 7)))) & 255];
-}
+Bitboard file_line_attacks(const Position& position, int s) { return rook_attacks(position, s) & file_mask[s & 7]; }
 
 bool either(const Position& position, int code, int a, int b) {
     return position.board[a] == code || position.board[b] == code;

@@ -19,6 +19,8 @@ Bitboard a8h1_attacks[64][256];
 Bitboard ray_mask[64][8];
 Bitboard bishop_reach[64];
 Bitboard rook_reach[64];
+Bitboard between_mask[64][64];
+Bitboard line_mask[64][64];
 Bitboard adjacent_north[64];
 Bitboard adjacent_south[64];
 SliderMagic rook_magics[64];
@@ -231,6 +233,20 @@ void init_bit_tables() {
         bishop_reach[s] = ray_mask[s][NORTH_WEST] | ray_mask[s][NORTH_EAST] | ray_mask[s][SOUTH_WEST] |
                           ray_mask[s][SOUTH_EAST];
         rook_reach[s] = ray_mask[s][NORTH] | ray_mask[s][SOUTH] | ray_mask[s][WEST] | ray_mask[s][EAST];
+    }
+
+    // Squares between two squares of a line, and the line through them: the
+    // ray from a that holds b, cut where b's ray back toward a ends.
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) between_mask[a][b] = line_mask[a][b] = 0;
+        for (int d = 0; d < 8; ++d) {
+            const int back = (d + 4) % 8;
+            for (Bitboard ray = ray_mask[a][d]; ray; ray &= ray - 1) {
+                const int b = std::countr_zero(ray);
+                between_mask[a][b] = ray_mask[a][d] & ray_mask[b][back];
+                line_mask[a][b] = ray_mask[a][d] | ray_mask[a][back] | square_mask[a];
+            }
+        }
     }
 
     // 8. Neighbouring files ahead of and behind a pawn.

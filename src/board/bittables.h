@@ -35,6 +35,10 @@ extern Bitboard ray_mask[64][8];         // from s (exclusive) to the edge
 // attack s, whatever stands between.
 extern Bitboard bishop_reach[64];
 extern Bitboard rook_reach[64];
+// For two squares on one line: the squares strictly between them, and the
+// whole line through both (edge to edge). Empty for squares on no common line.
+extern Bitboard between_mask[64][64];
+extern Bitboard line_mask[64][64];
 extern Bitboard adjacent_north[64];      // neighbouring files, strictly north of s's row
 extern Bitboard adjacent_south[64];      // the same strictly south
 

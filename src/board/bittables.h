@@ -106,6 +106,14 @@ inline int32_t popcount_by_table(Bitboard b) {
 // value as the quarter-by-quarter msb16 lookup, taken with one bit-scan instruction.
 inline int32_t msb_index(Bitboard b) { return 64 - std::countl_zero(b); }
 
+// Takes the lowest square out of a non-empty set and returns it: the cheapest
+// walk over a set, for sums that do not depend on the order.
+inline int pop_lowest(Bitboard& set) {
+    const int square = std::countr_zero(set);
+    set &= set - 1;
+    return square;
+}
+
 // The quarter-table form of msb_index, kept as the reference the fast form is tested against.
 int32_t msb_index_by_table(Bitboard b);
 

@@ -34,8 +34,7 @@ int32_t evaluate_knights(const Position& position) {
     int32_t score = 0;
 
     for (Bitboard knights = position.white_knights; knights;) {
-        const int s = msb_index(knights) - 1;
-        knights ^= square_mask[s];
+        const int s = pop_lowest(knights);
         const int row = s >> 3;
         score += KNIGHT_VALUE + knight_table[s];
         if (opening && row == 7) score -= 10;
@@ -49,8 +48,7 @@ int32_t evaluate_knights(const Position& position) {
     }
 
     for (Bitboard knights = position.black_knights; knights;) {
-        const int s = msb_index(knights) - 1;
-        knights ^= square_mask[s];
+        const int s = pop_lowest(knights);
         const int row = s >> 3;
         score -= KNIGHT_VALUE + knight_table[mirror[s]];
         if (opening && row == 0) score += 10;
@@ -70,8 +68,7 @@ int32_t evaluate_bishops(const Position& position) {
     int32_t white_mobility = 0, black_mobility = 0;
 
     for (Bitboard bishops = position.white_bishops; bishops;) {
-        const int s = msb_index(bishops) - 1;
-        bishops ^= square_mask[s];
+        const int s = pop_lowest(bishops);
         score += BISHOP_VALUE;
         white_mobility += popcount(bishop_attacks(position, s) & ~position.white_pieces);
         if (opening && (s >> 3) == 7) score -= 8;
@@ -83,8 +80,7 @@ int32_t evaluate_bishops(const Position& position) {
     score += 2 * white_mobility;
 
     for (Bitboard bishops = position.black_bishops; bishops;) {
-        const int s = msb_index(bishops) - 1;
-        bishops ^= square_mask[s];
+        const int s = pop_lowest(bishops);
         score -= BISHOP_VALUE;
         black_mobility += popcount(bishop_attacks(position, s) & ~position.black_pieces);
         if (opening && (s >> 3) == 0) score += 8;
@@ -104,8 +100,7 @@ int32_t evaluate_rooks(const Position& position) {
 
     const Bitboard white_heavy = position.white_rooks | position.white_queens;
     for (Bitboard rooks = position.white_rooks; rooks;) {
-        const int s = msb_index(rooks) - 1;
-        rooks ^= square_mask[s];
+        const int s = pop_lowest(rooks);
         score += (all_pawns & file_mask[s & 7]) ? ROOK_VALUE : ROOK_VALUE + 10;
         if (file_line_attacks(position, s) & white_heavy) score += 5;
         if ((s >> 3) == 1 && (black_king >> 3) == 0 && (rank_line_attacks(position, s) & white_heavy))
@@ -121,8 +116,7 @@ int32_t evaluate_rooks(const Position& position) {
 
     const Bitboard black_heavy = position.black_rooks | position.black_queens;
     for (Bitboard rooks = position.black_rooks; rooks;) {
-        const int s = msb_index(rooks) - 1;
-        rooks ^= square_mask[s];
+        const int s = pop_lowest(rooks);
         score -= (all_pawns & file_mask[s & 7]) ? ROOK_VALUE : ROOK_VALUE + 10;
         if (file_line_attacks(position, s) & black_heavy) score -= 5;
         if ((s >> 3) == 6 && (white_king >> 3) == 7 && (rank_line_attacks(position, s) & black_heavy))
@@ -141,14 +135,12 @@ int32_t evaluate_queens(const Position& position) {
     int32_t score = 0;
     int32_t white_mobility = 0, black_mobility = 0;
     for (Bitboard queens = position.white_queens; queens;) {
-        const int s = msb_index(queens) - 1;
-        queens ^= square_mask[s];
+        const int s = pop_lowest(queens);
         score += QUEEN_VALUE;
         white_mobility += popcount(queen_attacks(position, s) & ~position.white_pieces);
     }
     for (Bitboard queens = position.black_queens; queens;) {
-        const int s = msb_index(queens) - 1;
-        queens ^= square_mask[s];
+        const int s = pop_lowest(queens);
         score -= QUEEN_VALUE;
         black_mobility += popcount(queen_attacks(position, s) & ~position.black_pieces);
     }

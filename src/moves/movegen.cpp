@@ -9,8 +9,8 @@ namespace {
 
 // Pops the highest set square of a non-empty set.
 inline int pop_highest(Bitboard& set) {
-    const int square = msb_index(set) - 1;
-    set ^= square_mask[square];
+    const int square = 63 - std::countl_zero(set);
+    set ^= Bitboard{1} << square;
     return square;
 }
 
@@ -71,7 +71,20 @@ MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int
         const Bitboard attacks = Type == BISHOP ? bishop_attacks(p, from)
                                  : Type == ROOK ? rook_attacks(p, from)
                                                 : queen_attacks(p, from);
-        if (!quiet && (attacks & enemy_if_captures) == 0) continue;  // nothing to take from here
+        if (!quiet) {
+            // Captures alone: at most one per ray, the piece that ends it, in
+            // the order of the rays.
+            Bitboard targets = attacks & enemy_if_captures;
+            for (int r = 0; targets; ++r) {
+                const Bitboard hit = targets & ray_mask[from][rays[r]];
+                if (hit == 0) continue;
+                targets ^= hit;
+                const int to = std::countr_zero(hit);
+                list = add(list, make_move_word(from, to, Type, 0, MOVE_CAPTURE),
+                           piece_value(p.board[to]) - piece_value(Type));
+            }
+            continue;
+        }
         for (int r = 0; r < ray_count; ++r) {
             const Bitboard ray_squares = attacks & ray_mask[from][rays[r]];
             if (ray_squares)

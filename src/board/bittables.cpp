@@ -23,6 +23,7 @@ Bitboard between_mask[64][64];
 Bitboard line_mask[64][64];
 Bitboard adjacent_north[64];
 Bitboard adjacent_south[64];
+const bool cpu_has_popcnt = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
 SliderMagic rook_magics[64];
 SliderMagic bishop_magics[64];
 

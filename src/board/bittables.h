@@ -88,7 +88,12 @@ inline constexpr const int32_t (&a8h1_length_mask)[64] = bit_detail::index_maps.
 
 void init_bit_tables();
 
-// Number of set bits, computed bit-parallel.
+// Whether the processor has the population-count instruction (nearly every
+// x86-64 in use): hot routines that count bits run a copy built for it.
+extern const bool cpu_has_popcnt;
+
+// Number of set bits, computed bit-parallel (a copy built for the instruction
+// compiles it to that instruction).
 inline int32_t popcount(Bitboard b) {
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);

@@ -34,9 +34,19 @@ inline Bitboard& side_pieces(Position& p, int code) { return code > 0 ? p.white_
 
 inline int32_t& side_material(Position& p, int code) { return code > 0 ? p.white_material : p.black_material; }
 
-// The material sums count knights, bishops, rooks and queens; piece_value of a
-// pawn is 100 and of a king 0, so pawns are the one case to leave out.
-inline int32_t material_of(int code) { return code == 1 || code == -1 ? 0 : piece_value(code); }
+// The material sums count knights, bishops, rooks and queens: piece_value by
+// code with pawns and kings at 0.
+struct MaterialTable {
+    int32_t by_code[13];
+};
+constexpr MaterialTable make_material_table() {
+    constexpr int32_t values[7] = {0, 0, 400, 400, 600, 1000, 0};  // none, pawn, bishop, knight, rook, queen, king
+    MaterialTable t{};
+    for (int code = -6; code <= 6; ++code) t.by_code[code + 6] = values[code < 0 ? -code : code];
+    return t;
+}
+constexpr MaterialTable material_table = make_material_table();
+inline int32_t material_of(int code) { return material_table.by_code[code + 6]; }
 
 // Castling rights a piece takes with it when it is taken off a square.
 inline int rights_lost(int code, int square) {
@@ -115,10 +125,10 @@ void make_move(Position& p, Move move) {
     record.black_pieces = p.black_pieces;
     record.occupied = p.occupied;
 
-    // The old state's side, castling and en-passant terms leave the key; the
-    // new side's enters.
-    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1] ^ zobrist.castle_keys[p.castling] ^
-                   zobrist.ep_keys[p.ep_square];
+    // The side to move changes; the castling and en-passant terms below, where
+    // their values change.
+    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1];
+    const int old_ep_square = p.ep_square;
     p.side_to_move ^= 1;
     ++p.fifty_count;
 
@@ -192,9 +202,14 @@ void make_move(Position& p, Move move) {
         key ^= piece_key(code, to);
     }
 
-    // The new state's castling and en-passant terms.
-    p.castling &= castle_keep.square[from] & castle_keep.square[to];
-    p.hash_key = key ^ zobrist.castle_keys[p.castling] ^ zobrist.ep_keys[p.ep_square];
+    // The castling and en-passant terms of the old state out, the new ones in.
+    const int32_t castling = p.castling & castle_keep.square[from] & castle_keep.square[to];
+    if (castling != p.castling) {
+        key ^= zobrist.castle_keys[p.castling] ^ zobrist.castle_keys[castling];
+        p.castling = castling;
+    }
+    if (p.ep_square != old_ep_square) key ^= zobrist.ep_keys[old_ep_square] ^ zobrist.ep_keys[p.ep_square];
+    p.hash_key = key;
 
     // Only captures recompute the stage.
     if (is_capture(move)) p.game_stage = compute_game_stage(p);

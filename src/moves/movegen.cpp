@@ -290,7 +290,10 @@ inline int pawn_move_count(Bitboard targets, Bitboard last_rank) {
 
 }  // namespace
 
-int count_legal_moves(const Position& p) {
+namespace {
+
+// The count, built twice below.
+[[gnu::always_inline]] inline int count_legal(const Position& p) {
     const bool white = p.side_to_move == WHITE;
     const int them = 1 - p.side_to_move;
     const KingSafety safety = king_safety(p);
@@ -368,6 +371,17 @@ int count_legal_moves(const Position& p) {
         }
     }
     return count;
+}
+
+// The counts are mostly bit counts: a copy for processors with the instruction.
+[[gnu::target("popcnt"), gnu::flatten]] int count_legal_with_popcnt(const Position& p) { return count_legal(p); }
+
+[[gnu::flatten]] int count_legal_portable(const Position& p) { return count_legal(p); }
+
+}  // namespace
+
+int count_legal_moves(const Position& p) {
+    return cpu_has_popcnt ? count_legal_with_popcnt(p) : count_legal_portable(p);
 }
 
 MoveEntry* generate_legal_moves(MoveEntry* list, Position& p) {

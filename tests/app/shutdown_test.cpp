@@ -26,6 +26,7 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         {"relay", {"ics chess.example.org"}, nullptr, false},
         {"relay, input closed", {"ics chess.example.org", "ping 1"}, "pong 1", true},
         {"search on the clock", {"st 30", "go"}, " 3. ", false},
+        {"search on the clock, input closed", {"st 30", "go"}, " 3. ", true},
         {"analysis", {"analyze"}, " 3. ", false},
         {"analysis, input closed", {"analyze"}, " 3. ", true},
         {"ponder search", {"hard", "st 1", "go"}, "=== ANALYZING ", false},
@@ -35,7 +36,9 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         SCOPED_TRACE(c.name);
         EngineProcess engine;
         for (const std::string& command : c.commands) engine.send(command);
-        if (c.wait_for != nullptr) ASSERT_TRUE(engine.wait_for(c.wait_for, 20000));
+        if (c.wait_for != nullptr) {
+            ASSERT_TRUE(engine.wait_for(c.wait_for, 20000));
+        }
         if (c.close_input)
             engine.close_input();
         else
@@ -43,10 +46,20 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         std::vector<std::string> lines = engine.read_all(20000);
         EXPECT_EQ(engine.wait_exit(20000), 0);
         ASSERT_GE(lines.size(), 2u);
+        // The search is stopped first: it plays nothing, and nothing of it
+        // follows the goodbye, on the output or in the log.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; }),
+                  0);
         const auto bye = std::find(lines.begin(), lines.end(), "bye...");
-        EXPECT_NE(bye, lines.end());
-        EXPECT_NE(std::find(bye, lines.end(), "cleaning up..."), lines.end());
-        EXPECT_NE(read_file(engine.dir() + "/logfile.00").find("bye...\n"), std::string::npos);
+        ASSERT_NE(bye, lines.end());
+        EXPECT_EQ(std::vector<std::string>(bye + 1, lines.end()), std::vector<std::string>{"cleaning up..."});
+        const std::string log = read_file(engine.dir() + "/logfile.00");
+        const size_t log_bye = log.find("bye...\n");
+        ASSERT_NE(log_bye, std::string::npos);
+        std::string after = log.substr(log_bye + 7);
+        // Only the relay writes on, from its own thread.
+        for (size_t at; (at = after.find("creating ICS thread...\n")) != std::string::npos;) after.erase(at, 23);
+        EXPECT_EQ(after, "");
     }
 }
 

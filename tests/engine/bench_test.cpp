@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "board/make_move.h"
 #include "engine/bench.h"
+#include "moves/notation.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -28,6 +30,36 @@ TEST(Bench, NodeSignatureAtDepthFour) {
             ++positions;
             EXPECT_EQ(line.find("(none)"), std::string::npos) << line;
         }
+    EXPECT_EQ(positions, bench_position_count);
+}
+
+// One thread given explicitly is the default: the same signature. With
+// several, every position still gets a legal best move and a node total.
+TEST(Bench, ThreadCounts) {
+    {
+        EngineProcess engine({"threads=1", "bench", "4"});
+        const std::vector<std::string> lines = engine.read_all(300000);
+        EXPECT_EQ(engine.wait_exit(10000), 0);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
+    }
+    EngineProcess engine({"threads=2", "bench", "4"});
+    const std::vector<std::string> lines = engine.read_all(300000);
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3].rfind("Nodes searched: ", 0), 0u);
+    int positions = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("position ", 0) != 0) continue;
+        const std::string best = line.substr(line.find("best ") + 5, line.find(" nodes") - line.find("best ") - 5);
+        const std::string san = best.substr(0, best.find(' '));
+        Position position;
+        UndoRecord history[8];
+        position.history = history;
+        ASSERT_NE(settspos(position, bench_positions[positions]), nullptr);
+        EXPECT_NE(parse_move(san.c_str(), position).move, 0u) << line;
+        ++positions;
+    }
     EXPECT_EQ(positions, bench_position_count);
 }
 

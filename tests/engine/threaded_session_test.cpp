@@ -99,10 +99,10 @@ TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
     EXPECT_GT(count_prefix(seen, "time left="), 0u);
 }
 
-// Search requests queue up ("go" five times: five moves). "new" waits for the
-// search that runs, not for the whole queue: the engine lets the waiting
-// command in before it starts the next queued search.
-TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
+// Search requests queue up ("go" five times: five moves). "new" stops the
+// search that runs, which plays nothing into the new game, and drops the
+// requests still queued: they belong to the old game.
+TEST(ThreadedSession, ANewGameStopsTheSearchAndDropsTheQueue) {
     EngineProcess engine;
     engine.send("st 1");
     for (int n = 0; n < 5; ++n) engine.send("go");
@@ -110,8 +110,13 @@ TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
     ASSERT_TRUE(engine.wait_for(" 1. ", 20000, &seen));  // the first search runs
     engine.send("new");
     engine.send("ping 1");
-    ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
-    EXPECT_EQ(count_prefix(seen, "move "), 1u) << last_lines(seen, 40);
+    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
+    // Long enough for a queued one-second search to play its move.
+    const std::vector<std::string> later = engine.read_all(2500);
+    seen.insert(seen.end(), later.begin(), later.end());
+    EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
+    engine.send("go");  // the new game's own request is served
+    ASSERT_TRUE(engine.wait_for("move ", 20000, &seen)) << last_lines(seen, 40);
     engine.send("quit");
     engine.read_all(20000);
     EXPECT_EQ(engine.wait_exit(20000), 0);

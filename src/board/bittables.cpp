@@ -24,6 +24,8 @@ Bitboard line_mask[64][64];
 Bitboard adjacent_north[64];
 Bitboard adjacent_south[64];
 const bool cpu_has_popcnt = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+const bool cpu_has_bmi2 = (__builtin_cpu_init(), cpu_has_popcnt && __builtin_cpu_supports("bmi") &&
+                                                     __builtin_cpu_supports("bmi2"));
 SliderMagic rook_magics[64];
 SliderMagic bishop_magics[64];
 

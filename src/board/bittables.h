@@ -91,6 +91,9 @@ void init_bit_tables();
 // Whether the processor has the population-count instruction (nearly every
 // x86-64 in use): hot routines that count bits run a copy built for it.
 extern const bool cpu_has_popcnt;
+// Whether it also has the BMI1 and BMI2 bit-manipulation instructions: the
+// quiescence search runs a copy built for them.
+extern const bool cpu_has_bmi2;
 
 // Number of set bits, computed bit-parallel (a copy built for the instruction
 // compiles it to that instruction).

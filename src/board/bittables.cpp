@@ -125,38 +125,45 @@ constexpr Bitboard bishop_magic_numbers[64] = {
 constexpr int ROOK_SLOTS = 102400, BISHOP_SLOTS = 5248;
 Bitboard slider_table[ROOK_SLOTS + BISHOP_SLOTS];
 
-// The line squares that can block: each ray without its last square.
-Bitboard inner_lines(int s, const int (*lines)[2]) {
-    Bitboard mask = 0;
-    for (int l = 0; l < 2; ++l) {
-        for (int sign : {1, -1}) {
-            const int row_step = sign * lines[l][0], file_step = sign * lines[l][1];
-            int row = s / 8 + row_step, file = s % 8 + file_step;
-            while (on_board(row + row_step, file + file_step)) {
-                mask |= square_mask[row * 8 + file];
-                row += row_step;
-                file += file_step;
-            }
-        }
-    }
-    return mask;
+// Rays toward lower square indices meet their nearest square last in index
+// order; the others first.
+bool ray_descends(int ray) { return ray == NORTH || ray == NORTH_WEST || ray == NORTH_EAST || ray == WEST; }
+
+// The nearest (from s) and farthest squares of a non-empty part of a ray.
+int nearest_on_ray(Bitboard set, int ray) {
+    return ray_descends(ray) ? 63 - std::countl_zero(set) : std::countr_zero(set);
+}
+int farthest_on_ray(Bitboard set, int ray) {
+    return ray_descends(ray) ? std::countr_zero(set) : 63 - std::countl_zero(set);
 }
 
-// Fills the magic entries of one kind of slider from `next` on; returns the
-// first slot after them.
-Bitboard* init_magics(SliderMagic* magics, const Bitboard* numbers, const int (*lines)[2], Bitboard* next) {
+// Fills the magic entries of one kind of slider, whose four rays are given,
+// from `next` on; returns the first slot after them. Each set is made from the
+// rays (built before): along each ray up to and including its first occupied
+// square.
+Bitboard* init_magics(SliderMagic* magics, const Bitboard* numbers, const int (&rays)[4], Bitboard* next) {
     for (int s = 0; s < 64; ++s) {
         SliderMagic& m = magics[s];
-        m.mask = inner_lines(s, lines);
+        // The squares that can block: each ray without its last square.
+        m.mask = 0;
+        for (int ray : rays) {
+            const Bitboard squares = ray_mask[s][ray];
+            if (squares) m.mask |= squares & ~square_mask[farthest_on_ray(squares, ray)];
+        }
         m.magic = numbers[s];
         m.shift = static_cast<uint32_t>(64 - std::popcount(m.mask));
         m.attacks = next;
         // Every subset of the mask, by the carry-rippler walk.
         Bitboard subset = 0;
         do {
-            const auto blocked = [subset](int t) { return ((subset >> t) & 1) != 0; };
-            next[(subset * m.magic) >> m.shift] = slide_along(s, lines[0][0], lines[0][1], blocked) |
-                                                   slide_along(s, lines[1][0], lines[1][1], blocked);
+            Bitboard attacks = 0;
+            for (int ray : rays) {
+                const Bitboard blockers = ray_mask[s][ray] & subset;
+                // Beyond the first blocker the ray is the blocker's own.
+                attacks |= blockers ? ray_mask[s][ray] & ~ray_mask[nearest_on_ray(blockers, ray)][ray]
+                                    : ray_mask[s][ray];
+            }
+            next[(subset * m.magic) >> m.shift] = attacks;
             subset = (subset - m.mask) & m.mask;
         } while (subset != 0);
         next += Bitboard{1} << (64 - m.shift);
@@ -214,12 +221,8 @@ void init_bit_tables() {
         }
     }
 
-    // 6. Rotated sliding tables, and the magic tables of the same attack sets.
+    // 6. Rotated sliding tables.
     init_sliding_tables();
-    static constexpr int rook_lines[2][2] = {{0, 1}, {1, 0}};
-    static constexpr int bishop_lines[2][2] = {{-1, 1}, {1, 1}};
-    init_magics(bishop_magics, bishop_magic_numbers, bishop_lines,
-                init_magics(rook_magics, rook_magic_numbers, rook_lines, slider_table));
 
     // 7. Rays to the edge.
     for (int s = 0; s < 64; ++s) {
@@ -237,6 +240,12 @@ void init_bit_tables() {
                           ray_mask[s][SOUTH_EAST];
         rook_reach[s] = ray_mask[s][NORTH] | ray_mask[s][SOUTH] | ray_mask[s][WEST] | ray_mask[s][EAST];
     }
+
+    // The magic tables, from the rays: the same attack sets as the rotated tables.
+    static constexpr int rook_rays[4] = {NORTH, EAST, SOUTH, WEST};
+    static constexpr int bishop_rays[4] = {NORTH_WEST, NORTH_EAST, SOUTH_EAST, SOUTH_WEST};
+    init_magics(bishop_magics, bishop_magic_numbers, bishop_rays,
+                init_magics(rook_magics, rook_magic_numbers, rook_rays, slider_table));
 
     // Squares between two squares of a line, and the line through them: the
     // ray from a that holds b, cut where b's ray back toward a ends.

@@ -1,46 +1,99 @@
 #!/usr/bin/env bash
-# Perft speed: Corvane's "perft" console command (legal generation by
-# make/test/unmake, leaves counted without making them) beside Stockfish's
-# "go perft" when Debian's stockfish is installed. Usage: bench/perft.sh [corvane]
+# Perft speed beside Debian's Stockfish (`go perft N`): perft 6 of the initial
+# position and perft 5 of "Kiwipete", each engine timed as a whole process
+# (start-up, set-up and the count), the two engines taking turns RUNS times
+# (default 5). Prints every run, the medians and the speed ratio
+# (Stockfish's median time / Corvane's: above 1 Corvane is faster). Every count
+# must agree with the known total, or the script stops with status 1.
+# Corvane's "perft N" also counts depths 1 to N - 1 on the way; that stays in
+# its time. Usage: bench/perft.sh [corvane] [RUNS] [SCALE]
+# SCALE (default 0) lowers both depths, for a quick check of the script itself.
 set -euo pipefail
 engine=${1:-$(dirname "$0")/../build/corvane}
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+runs=${2:-5}
+scale=${3:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-kiwipete="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
-
-corvane_perft() {  # fen depth -> "count ms"
-    printf 'setboard %s\nperft %s\nquit\n' "$1" "$2" | "$engine" | awk -v d="$2" '$1=="perft" && $2==d":" {split($3,c,";"); sub("ms=","",$4); sub(";","",$4); print c[1], $4}'
-}
-
-report() {  # name count ms
-    awk -v n="$1" -v c="$2" -v ms="$3" 'BEGIN { printf "%-28s %12d nodes %8d ms %10.1f Mnps\n", n, c, ms, c / (ms > 0 ? ms : 1) / 1000 }'
-}
-
-read -r count ms < <(corvane_perft "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" 6)
-report "corvane perft 6 initial" "$count" "$ms"
-corvane_initial_ms=$ms
-read -r count ms < <(corvane_perft "$kiwipete" 5)
-report "corvane perft 5 kiwipete" "$count" "$ms"
+cd "$work"  # the engine's log files go there
 
 stockfish=$(command -v stockfish || true)
 [ -z "$stockfish" ] && [ -x /usr/games/stockfish ] && stockfish=/usr/games/stockfish
+
+initial="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+kiwipete="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
+# name, FEN, depth, and the counts by depth (1 to 6) that must come out.
+names=(initial kiwipete)
+fens=("$initial" "$kiwipete")
+depths=($((6 - scale)) $((5 - scale)))
+initial_counts=(20 400 8902 197281 4865609 119060324)
+kiwipete_counts=(48 2039 97862 4085603 193690690 8031647685)
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
+
+# Each prints "count ms" for one whole process.
+corvane_run() {  # fen depth
+    local start count
+    start=$(now_ms)
+    count=$(printf 'setboard %s\nperft %s\nquit\n' "$1" "$2" | "$engine" |
+            awk -v d="$2" '$1 == "perft" && $2 == d":" {sub(";", "", $3); print $3}')
+    echo "${count:-none} $(( $(now_ms) - start ))"
+}
+
+stockfish_run() {  # fen depth
+    local start count
+    start=$(now_ms)
+    count=$(printf 'position fen %s\ngo perft %s\nquit\n' "$1" "$2" | "$stockfish" |
+            awk '/^Nodes searched/ {print $3}')
+    echo "${count:-none} $(( $(now_ms) - start ))"
+}
+
+check_count() {  # engine position got expected
+    if [ "$3" != "$4" ]; then
+        echo "$1 counted $3 on $2, not $4" >&2
+        exit 1
+    fi
+}
+
+for i in 0 1; do
+    name=${names[$i]}
+    depth=${depths[$i]}
+    counts_var="${name}_counts[$((depth - 1))]"
+    expected=${!counts_var}
+    : > "corvane.$name"
+    : > "stockfish.$name"
+    for run in $(seq "$runs"); do
+        read -r count ms < <(corvane_run "${fens[$i]}" "$depth")
+        check_count corvane "$name" "$count" "$expected"
+        echo "$ms" >> "corvane.$name"
+        line="perft $depth $name, run $run: corvane $ms ms"
+        if [ -n "$stockfish" ]; then
+            read -r count ms < <(stockfish_run "${fens[$i]}" "$depth")
+            check_count stockfish "$name" "$count" "$expected"
+            echo "$ms" >> "stockfish.$name"
+            line="$line, stockfish $ms ms"
+        fi
+        echo "$line"
+    done
+done
+
+echo
+for i in 0 1; do
+    name=${names[$i]}
+    corvane_ms=$(median < "corvane.$name")
+    if [ -n "$stockfish" ]; then
+        stockfish_ms=$(median < "stockfish.$name")
+        awk -v n="perft ${depths[$i]} $name" -v a="$corvane_ms" -v b="$stockfish_ms" 'BEGIN {
+            printf "%-20s median corvane %6d ms, stockfish %6d ms: corvane speed / stockfish speed %.2f\n",
+                   n, a, b, b / (a > 0 ? a : 1) }'
+    else
+        echo "perft ${depths[$i]} $name median corvane $corvane_ms ms (stockfish not installed: no comparison)"
+    fi
+done
 if [ -n "$stockfish" ]; then
-    # Stockfish prints no time for perft: time the whole process, and its
-    # start-up alone (perft 1) to give the count's own time as well.
-    start=$(date +%s%N)
-    count=$(printf 'position startpos\ngo perft 6\n' | "$stockfish" | awk '/Nodes searched/ {print $3}')
-    ms=$(( ($(date +%s%N) - start) / 1000000 ))
-    start=$(date +%s%N)
-    printf 'position startpos\ngo perft 1\n' | "$stockfish" > /dev/null
-    startup_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-    report "stockfish perft 6 initial" "$count" "$ms"
-    echo "stockfish start-up: $startup_ms ms"
-    awk -v a="$corvane_initial_ms" -v b="$ms" -v s="$startup_ms" 'BEGIN {
-        printf "corvane speed / stockfish speed: %.1f%% (stockfish timed as a whole process), %.1f%% (its start-up left out)\n",
-               100 * b / a, 100 * (b - s) / a }'
-else
-    echo "stockfish not installed: no comparison"
+    # For reading the ratios: the part of Stockfish's time that is its start-up.
+    start=$(now_ms)
+    printf 'position startpos\ngo perft 1\nquit\n' | "$stockfish" > /dev/null
+    echo "stockfish start-up alone (perft 1, one run): $(( $(now_ms) - start )) ms"
 fi

@@ -89,9 +89,6 @@ const char* position_difference(const Position& a, const Position& b) {
         {"white_pieces", a.white_pieces == b.white_pieces},
         {"black_pieces", a.black_pieces == b.black_pieces},
         {"occupied", a.occupied == b.occupied},
-        {"occupied_r90", a.occupied_r90 == b.occupied_r90},
-        {"occupied_a1h8", a.occupied_a1h8 == b.occupied_a1h8},
-        {"occupied_a8h1", a.occupied_a8h1 == b.occupied_a8h1},
         {"game_stage", a.game_stage == b.game_stage},
         {"history", a.history == b.history},
     };

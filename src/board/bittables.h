@@ -35,10 +35,15 @@ extern Bitboard ray_mask[64][8];         // from s (exclusive) to the edge
 // attack s, whatever stands between.
 extern Bitboard bishop_reach[64];
 extern Bitboard rook_reach[64];
+// For two squares on one line: the squares strictly between them, and the
+// whole line through both (edge to edge). Empty for squares on no common line.
+extern Bitboard between_mask[64][64];
+extern Bitboard line_mask[64][64];
 extern Bitboard adjacent_north[64];      // neighbouring files, strictly north of s's row
 extern Bitboard adjacent_south[64];      // the same strictly south
 
-// The three rotated occupancies regroup the board line by line.
+// The rotated index maps regroup the board line by line: the line occupancy
+// values of the rotated tables above.
 namespace bit_detail {
 constexpr int diagonal_start[15] = {0, 1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63};
 constexpr int diagonal_length(int n) { return n <= 7 ? n + 1 : 15 - n; }
@@ -83,7 +88,15 @@ inline constexpr const int32_t (&a8h1_length_mask)[64] = bit_detail::index_maps.
 
 void init_bit_tables();
 
-// Number of set bits, computed bit-parallel.
+// Whether the processor has the population-count instruction (nearly every
+// x86-64 in use): hot routines that count bits run a copy built for it.
+extern const bool cpu_has_popcnt;
+// Whether it also has the BMI1 and BMI2 bit-manipulation instructions: the
+// quiescence search runs a copy built for them.
+extern const bool cpu_has_bmi2;
+
+// Number of set bits, computed bit-parallel (a copy built for the instruction
+// compiles it to that instruction).
 inline int32_t popcount(Bitboard b) {
     b = b - ((b >> 1) & 0x5555555555555555ULL);
     b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
@@ -101,11 +114,50 @@ inline int32_t popcount_by_table(Bitboard b) {
 // value as the quarter-by-quarter msb16 lookup, taken with one bit-scan instruction.
 inline int32_t msb_index(Bitboard b) { return 64 - std::countl_zero(b); }
 
+// Takes the lowest square out of a non-empty set and returns it: the cheapest
+// walk over a set, for sums that do not depend on the order.
+inline int pop_lowest(Bitboard& set) {
+    const int square = std::countr_zero(set);
+    set &= set - 1;
+    return square;
+}
+
 // The quarter-table form of msb_index, kept as the reference the fast form is tested against.
 int32_t msb_index_by_table(Bitboard b);
 
-// rook_attacks, bishop_attacks and queen_attacks read a Position's occupancies and
-// live beside it in board/position.h.
+// Slider attacks by magic multiplication: the occupancy of a square's lines
+// (edges left out), multiplied by the square's magic number, gives in its top
+// bits an index into the square's part of one shared table. The tables are
+// filled at start-up by walking the rays for every occupancy of the lines.
+// The sets include the first occupied square in each direction, whatever its
+// colour, and never the square itself.
+struct SliderMagic {
+    Bitboard mask;              // the square's lines without the board edges
+    Bitboard magic;
+    const Bitboard* attacks;    // the square's part of the shared table
+    uint32_t shift;             // 64 - bits in mask
+};
+extern SliderMagic rook_magics[64];
+extern SliderMagic bishop_magics[64];
+
+inline Bitboard rook_lookup(int s, Bitboard occupied) {
+    const SliderMagic& m = rook_magics[s];
+    return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
+}
+
+inline Bitboard bishop_lookup(int s, Bitboard occupied) {
+    const SliderMagic& m = bishop_magics[s];
+    return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
+}
+
+// The rotated forms: the line occupancies regrouped from a plain occupancy and
+// looked up in rank_attacks, file_attacks, a1h8_attacks and a8h1_attacks. Kept
+// as the reference the magic lookups are tested against.
+Bitboard rook_lookup_rotated(int s, Bitboard occupied);
+Bitboard bishop_lookup_rotated(int s, Bitboard occupied);
+
+// rook_attacks, bishop_attacks and queen_attacks of a Position live beside it in
+// board/position.h.
 
 // 2 to the power n as a single-precision number (reciprocal for negative n).
 float power_of_two(int n);

@@ -7,23 +7,6 @@
 
 namespace {
 
-// A square's bit in the plain and the three rotated occupancies.
-struct SquareBits {
-    Bitboard plain, r90, a1h8, a8h1;
-};
-
-struct SquareBitsTable {
-    SquareBits square[64];
-};
-
-constexpr SquareBitsTable make_square_bits() {
-    SquareBitsTable t{};
-    for (int s = 0; s < 64; ++s)
-        t.square[s] = {1ULL << s, 1ULL << r90_index[s], 1ULL << a1h8_index[s], 1ULL << a8h1_index[s]};
-    return t;
-}
-constexpr SquareBitsTable square_bits = make_square_bits();
-
 // Castling rights that survive a move from or to a square. A right is only held
 // while its king and rook stand at home, so a move that touches one of those
 // squares is the king or rook leaving, or the rook being taken.
@@ -43,29 +26,27 @@ constexpr CastleKeepTable make_castle_keep() {
 }
 constexpr CastleKeepTable castle_keep = make_castle_keep();
 
-inline void set_occupied(Position& p, int s) {
-    const SquareBits& b = square_bits.square[s];
-    p.occupied |= b.plain;
-    p.occupied_r90 |= b.r90;
-    p.occupied_a1h8 |= b.a1h8;
-    p.occupied_a8h1 |= b.a8h1;
-}
+inline void set_occupied(Position& p, int s) { p.occupied |= square_mask[s]; }
 
-inline void clear_occupied(Position& p, int s) {
-    const SquareBits& b = square_bits.square[s];
-    p.occupied &= ~b.plain;
-    p.occupied_r90 &= ~b.r90;
-    p.occupied_a1h8 &= ~b.a1h8;
-    p.occupied_a8h1 &= ~b.a8h1;
-}
+inline void clear_occupied(Position& p, int s) { p.occupied &= ~square_mask[s]; }
 
 inline Bitboard& side_pieces(Position& p, int code) { return code > 0 ? p.white_pieces : p.black_pieces; }
 
 inline int32_t& side_material(Position& p, int code) { return code > 0 ? p.white_material : p.black_material; }
 
-// The material sums count knights, bishops, rooks and queens; piece_value of a
-// pawn is 100 and of a king 0, so pawns are the one case to leave out.
-inline int32_t material_of(int code) { return code == 1 || code == -1 ? 0 : piece_value(code); }
+// The material sums count knights, bishops, rooks and queens: piece_value by
+// code with pawns and kings at 0.
+struct MaterialTable {
+    int32_t by_code[13];
+};
+constexpr MaterialTable make_material_table() {
+    constexpr int32_t values[7] = {0, 0, 400, 400, 600, 1000, 0};  // none, pawn, bishop, knight, rook, queen, king
+    MaterialTable t{};
+    for (int code = -6; code <= 6; ++code) t.by_code[code + 6] = values[code < 0 ? -code : code];
+    return t;
+}
+constexpr MaterialTable material_table = make_material_table();
+inline int32_t material_of(int code) { return material_table.by_code[code + 6]; }
 
 // Castling rights a piece takes with it when it is taken off a square.
 inline int rights_lost(int code, int square) {
@@ -143,14 +124,11 @@ void make_move(Position& p, Move move) {
     record.white_pieces = p.white_pieces;
     record.black_pieces = p.black_pieces;
     record.occupied = p.occupied;
-    record.occupied_r90 = p.occupied_r90;
-    record.occupied_a1h8 = p.occupied_a1h8;
-    record.occupied_a8h1 = p.occupied_a8h1;
 
-    // The old state's side, castling and en-passant terms leave the key; the
-    // new side's enters.
-    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1] ^ zobrist.castle_keys[p.castling] ^
-                   zobrist.ep_keys[p.ep_square];
+    // The side to move changes; the castling and en-passant terms below, where
+    // their values change.
+    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1];
+    const int old_ep_square = p.ep_square;
     p.side_to_move ^= 1;
     ++p.fifty_count;
 
@@ -224,9 +202,14 @@ void make_move(Position& p, Move move) {
         key ^= piece_key(code, to);
     }
 
-    // The new state's castling and en-passant terms.
-    p.castling &= castle_keep.square[from] & castle_keep.square[to];
-    p.hash_key = key ^ zobrist.castle_keys[p.castling] ^ zobrist.ep_keys[p.ep_square];
+    // The castling and en-passant terms of the old state out, the new ones in.
+    const int32_t castling = p.castling & castle_keep.square[from] & castle_keep.square[to];
+    if (castling != p.castling) {
+        key ^= zobrist.castle_keys[p.castling] ^ zobrist.castle_keys[castling];
+        p.castling = castling;
+    }
+    if (p.ep_square != old_ep_square) key ^= zobrist.ep_keys[old_ep_square] ^ zobrist.ep_keys[p.ep_square];
+    p.hash_key = key;
 
     // Only captures recompute the stage.
     if (is_capture(move)) p.game_stage = compute_game_stage(p);
@@ -250,9 +233,6 @@ void Unmake(Position& p) {
     p.white_pieces = record.white_pieces;
     p.black_pieces = record.black_pieces;
     p.occupied = record.occupied;
-    p.occupied_r90 = record.occupied_r90;
-    p.occupied_a1h8 = record.occupied_a1h8;
-    p.occupied_a8h1 = record.occupied_a8h1;
 
     // The piece goes back to its from-square.
     p.board[from] = code;

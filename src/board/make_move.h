@@ -20,10 +20,9 @@ struct UndoRecord {
     int32_t fifty_count;
     int32_t castling;
     Move move;
-    // The side sets and the four occupancies before the move: restoring them is
+    // The side sets and the occupancy before the move: restoring them is
     // cheaper than undoing each square's bits again.
-    Bitboard white_pieces, black_pieces;
-    Bitboard occupied, occupied_r90, occupied_a1h8, occupied_a8h1;
+    Bitboard white_pieces, black_pieces, occupied;
 };
 
 // Plays a pseudo-legal move; never fails. The caller tests legality afterwards.

@@ -184,13 +184,9 @@ const char* settspos(Position& position, const char* text) {
 
 void compute_occupancy(Position& p) {
     p.white_pieces = p.black_pieces = p.occupied = 0;
-    p.occupied_r90 = p.occupied_a1h8 = p.occupied_a8h1 = 0;
     for (int s = 0; s < 64; ++s) {
         if (p.board[s] == 0) continue;
         p.occupied |= square_mask[s];
-        p.occupied_r90 |= square_mask[r90_index[s]];
-        p.occupied_a1h8 |= square_mask[a1h8_index[s]];
-        p.occupied_a8h1 |= square_mask[a8h1_index[s]];
         if (p.board[s] > 0)
             p.white_pieces |= square_mask[s];
         else
@@ -248,8 +244,7 @@ bool position_is_consistent(const Position& p) {
            rebuilt.white_rooks == p.white_rooks && rebuilt.black_rooks == p.black_rooks &&
            rebuilt.white_queens == p.white_queens && rebuilt.black_queens == p.black_queens &&
            rebuilt.white_pieces == p.white_pieces && rebuilt.black_pieces == p.black_pieces &&
-           rebuilt.occupied == p.occupied && rebuilt.occupied_r90 == p.occupied_r90 &&
-           rebuilt.occupied_a1h8 == p.occupied_a1h8 && rebuilt.occupied_a8h1 == p.occupied_a8h1 &&
+           rebuilt.occupied == p.occupied &&
            rebuilt.white_material == p.white_material && rebuilt.black_material == p.black_material &&
            rebuilt.hash_key == p.hash_key;
 }

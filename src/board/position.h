@@ -5,8 +5,7 @@
 // - each piece bitboard holds exactly the squares whose board entry has its code;
 //   the king-square fields hold the squares of 6 and -6;
 // - white_pieces / black_pieces are the unions of each side's pieces, king
-//   included; occupied is their union; the rotated occupancies are occupied
-//   permuted by r90_index, a1h8_index and a8h1_index;
+//   included; occupied is their union;
 // - the material sums and hash_key equal what compute_material and
 //   compute_hash_key give;
 // - game_stage is compute_game_stage as of the set-up or the last capture made or
@@ -66,9 +65,6 @@ struct Position {
     Bitboard white_pieces;
     Bitboard black_pieces;
     Bitboard occupied;
-    Bitboard occupied_r90;   // regrouped file by file
-    Bitboard occupied_a1h8;  // regrouped by a1-h8-direction diagonals
-    Bitboard occupied_a8h1;  // regrouped by a8-h1-direction diagonals
     int32_t game_stage;      // 0 opening, 1 middlegame, 2 late middlegame, 3 endgame
     // The history this position's moves are recorded in; a copy continues its
     // source's history at the same ply_count.
@@ -118,16 +114,9 @@ inline int king_square(const Position& position, int side) {
     return side == WHITE ? position.white_king_square : position.black_king_square;
 }
 
-inline Bitboard rook_attacks(const Position& position, int s) {
-    const int row = s >> 3, file = s & 7;
-    return rank_attacks[s][(position.occupied >> (8 * row)) & 255] |
-           file_attacks[s][(position.occupied_r90 >> (8 * (7 - file))) & 255];
-}
+inline Bitboard rook_attacks(const Position& position, int s) { return rook_lookup(s, position.occupied); }
 
-inline Bitboard bishop_attacks(const Position& position, int s) {
-    return a1h8_attacks[s][(position.occupied_a1h8 >> a1h8_shift[s]) & a1h8_length_mask[s]] |
-           a8h1_attacks[s][(position.occupied_a8h1 >> a8h1_shift[s]) & a8h1_length_mask[s]];
-}
+inline Bitboard bishop_attacks(const Position& position, int s) { return bishop_lookup(s, position.occupied); }
 
 inline Bitboard queen_attacks(const Position& position, int s) {
     return bishop_attacks(position, s) | rook_attacks(position, s);

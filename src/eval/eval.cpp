@@ -67,12 +67,10 @@ namespace {
 
 [[gnu::flatten]] int32_t evaluate_portable(const Position& position) { return evaluate_position(position); }
 
-const bool has_popcnt = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
-
 }  // namespace
 
 int32_t evaluate(const Position& position) {
-    return has_popcnt ? evaluate_with_popcnt(position) : evaluate_portable(position);
+    return cpu_has_popcnt ? evaluate_with_popcnt(position) : evaluate_portable(position);
 }
 
 int32_t evaluate_king(const Position& position) {

@@ -131,25 +131,21 @@ int32_t evaluate_pawns(const Position& position) {
     // pawn with no enemy pawn ahead of it on its file.
     const Bitboard white_unopposed = white_pawns & ~south_of(black_pawns);
     for (Bitboard pawns = white_pawns; pawns;) {
-        const int s = msb_index(pawns) - 1;
-        pawns ^= square_mask[s];
+        const int s = pop_lowest(pawns);
         score += pawn_table[s] + pawn_table[s] * scale / FULL_MATERIAL;
     }
     for (Bitboard pawns = white_unopposed; pawns;) {
-        const int s = msb_index(pawns) - 1;
-        pawns ^= square_mask[s];
+        const int s = pop_lowest(pawns);
         score += unopposed_bonus[s >> 3];
     }
     const Bitboard black_unopposed = black_pawns & ~north_of(white_pawns);
     for (Bitboard pawns = black_pawns; pawns;) {
-        const int s = msb_index(pawns) - 1;
-        pawns ^= square_mask[s];
+        const int s = pop_lowest(pawns);
         const int t = mirror[s];
         score -= pawn_table[t] + pawn_table[t] * scale / FULL_MATERIAL;
     }
     for (Bitboard pawns = black_unopposed; pawns;) {
-        const int s = msb_index(pawns) - 1;
-        pawns ^= square_mask[s];
+        const int s = pop_lowest(pawns);
         score -= unopposed_bonus[7 - (s >> 3)];
     }
     return score;

@@ -9,8 +9,8 @@ namespace {
 
 // Pops the highest set square of a non-empty set.
 inline int pop_highest(Bitboard& set) {
-    const int square = msb_index(set) - 1;
-    set ^= square_mask[square];
+    const int square = 63 - std::countl_zero(set);
+    set ^= Bitboard{1} << square;
     return square;
 }
 
@@ -71,7 +71,20 @@ MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int
         const Bitboard attacks = Type == BISHOP ? bishop_attacks(p, from)
                                  : Type == ROOK ? rook_attacks(p, from)
                                                 : queen_attacks(p, from);
-        if (!quiet && (attacks & enemy_if_captures) == 0) continue;  // nothing to take from here
+        if (!quiet) {
+            // Captures alone: at most one per ray, the piece that ends it, in
+            // the order of the rays.
+            Bitboard targets = attacks & enemy_if_captures;
+            for (int r = 0; targets; ++r) {
+                const Bitboard hit = targets & ray_mask[from][rays[r]];
+                if (hit == 0) continue;
+                targets ^= hit;
+                const int to = std::countr_zero(hit);
+                list = add(list, make_move_word(from, to, Type, 0, MOVE_CAPTURE),
+                           piece_value(p.board[to]) - piece_value(Type));
+            }
+            continue;
+        }
         for (int r = 0; r < ray_count; ++r) {
             const Bitboard ray_squares = attacks & ray_mask[from][rays[r]];
             if (ray_squares)
@@ -206,7 +219,55 @@ MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int cap
     return white ? white_pawn_moves(list, p, quiet, captures) : black_pawn_moves(list, p, quiet, captures);
 }
 
-[[gnu::flatten]] MoveEntry* filter_legal_moves(Position& p, MoveEntry* first, MoveEntry* last) {
+bool is_legal_move(const Position& p, const KingSafety& safety, Move move) {
+    const int from = move_from(move), to = move_to(move);
+    const int them = 1 - p.side_to_move;
+    if (move_piece(move) == KING) {
+        // The target must be safe once the king has left its square (a slider
+        // checking along the line would still reach it) and the rook of a
+        // castling stands on its new square; a captured piece attacks nothing.
+        Bitboard occupied = (p.occupied ^ square_mask[from]) | square_mask[to];
+        if (is_castling(move)) {
+            const bool short_side = to == G1 || to == G8;
+            const int rook_from = short_side ? to + 1 : to - 2, rook_to = short_side ? to - 1 : to + 1;
+            occupied ^= square_mask[rook_from] | square_mask[rook_to];
+        }
+        return (attackers_to(p, to, them, occupied) & ~square_mask[to]) == 0;
+    }
+    if (is_en_passant(move)) {
+        // Two pawns leave one line at once: look at the whole board afterwards.
+        const int victim = p.side_to_move == WHITE ? to + 8 : to - 8;
+        const Bitboard occupied = (p.occupied ^ square_mask[from] ^ square_mask[victim]) | square_mask[to];
+        return (attackers_to(p, safety.king, them, occupied) & ~square_mask[victim]) == 0;
+    }
+    if (safety.checkers) {
+        // Two checkers leave only king moves; one must be taken or blocked.
+        if (safety.checkers & (safety.checkers - 1)) return false;
+        const Bitboard answers = safety.checkers | between_mask[safety.king][std::countr_zero(safety.checkers)];
+        if ((answers & square_mask[to]) == 0) return false;
+    }
+    // A pinned piece may only move along its pin.
+    return (safety.pinned & square_mask[from]) == 0 || (line_mask[safety.king][from] & square_mask[to]) != 0;
+}
+
+MoveEntry* filter_legal_moves(Position& p, MoveEntry* first, MoveEntry* last) {
+    const KingSafety safety = king_safety(p);
+    Move seen = 0;  // the flags of every entry judged
+    MoveEntry* cursor = first;
+    while (cursor != last) {
+        seen |= cursor->move;
+        if (is_legal_move(p, safety, cursor->move))
+            ++cursor;
+        else
+            *cursor = *--last;
+    }
+    // Making and unmaking a capture brings game_stage up to date, and the
+    // evaluation reads it: the filter keeps the effect it has always had.
+    if (seen & MOVE_CAPTURE) p.game_stage = compute_game_stage(p);
+    return last;
+}
+
+[[gnu::flatten]] MoveEntry* filter_legal_moves_by_making(Position& p, MoveEntry* first, MoveEntry* last) {
     MoveEntry* cursor = first;
     while (cursor != last) {
         make_move(p, cursor->move);
@@ -218,6 +279,109 @@ MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int cap
             ++cursor;
     }
     return last;
+}
+
+namespace {
+
+// Promotions count four moves each.
+inline int pawn_move_count(Bitboard targets, Bitboard last_rank) {
+    return popcount(targets & ~last_rank) + 4 * popcount(targets & last_rank);
+}
+
+}  // namespace
+
+namespace {
+
+// The count, built twice below.
+[[gnu::always_inline]] inline int count_legal(const Position& p) {
+    const bool white = p.side_to_move == WHITE;
+    const int them = 1 - p.side_to_move;
+    const KingSafety safety = king_safety(p);
+    const int king = safety.king;
+    const Bitboard own = white ? p.white_pieces : p.black_pieces;
+    const Bitboard enemy = white ? p.black_pieces : p.white_pieces;
+    const Bitboard occupied = p.occupied;
+    int count = 0;
+
+    // The king's steps, each to a square no enemy piece reaches once the king
+    // has left its own.
+    const Bitboard without_king = occupied ^ square_mask[king];
+    for (Bitboard targets = king_attacks[king] & ~own; targets; targets &= targets - 1) {
+        const int to = std::countr_zero(targets);
+        if ((attackers_to(p, to, them, without_king) & ~square_mask[to]) == 0) ++count;
+    }
+    if (safety.checkers & (safety.checkers - 1)) return count;
+
+    // Every other move must take or block a single checker.
+    Bitboard target = ~own;
+    if (safety.checkers) {
+        target &= safety.checkers | between_mask[king][std::countr_zero(safety.checkers)];
+    } else {
+        MoveEntry castles[2];
+        const MoveEntry* const castles_end = castling_moves(castles, p);
+        for (const MoveEntry* c = castles; c != castles_end; ++c) count += is_legal_move(p, safety, c->move);
+    }
+
+    // Knights, bishops, rooks and queens; a pinned piece keeps to its line (a
+    // pinned knight cannot).
+    const Bitboard pinned = safety.pinned;
+    for (Bitboard knights = (white ? p.white_knights : p.black_knights) & ~pinned; knights; knights &= knights - 1)
+        count += popcount(knight_attacks[std::countr_zero(knights)] & target);
+    const Bitboard queens = white ? p.white_queens : p.black_queens;
+    for (Bitboard sliders = (white ? p.white_bishops : p.black_bishops) | queens; sliders; sliders &= sliders - 1) {
+        const int from = std::countr_zero(sliders);
+        Bitboard targets = bishop_lookup(from, occupied) & target;
+        if (pinned & square_mask[from]) targets &= line_mask[king][from];
+        count += popcount(targets);
+    }
+    for (Bitboard sliders = (white ? p.white_rooks : p.black_rooks) | queens; sliders; sliders &= sliders - 1) {
+        const int from = std::countr_zero(sliders);
+        Bitboard targets = rook_lookup(from, occupied) & target;
+        if (pinned & square_mask[from]) targets &= line_mask[king][from];
+        count += popcount(targets);
+    }
+
+    // Pawns, as the generator gives them: a push, a double push from the squares
+    // where the generator allows one, captures to either side, four moves for
+    // each promotion. The free pawns go as a set, pinned ones one by one.
+    const Bitboard pawns = white ? p.white_pawns : p.black_pawns;
+    const Bitboard empty = ~occupied;
+    const Bitboard last_rank = white ? rank_mask[0] : rank_mask[7];
+    const Bitboard double_step_from = white ? rank_mask[5] | rank_mask[6] : rank_mask[2];  // by the push's target
+    const auto ahead = [white](Bitboard set) { return white ? set >> 8 : set << 8; };
+    const Bitboard free_pawns = pawns & ~pinned;
+    const Bitboard pushes = ahead(free_pawns) & empty;
+    count += pawn_move_count(pushes & target, last_rank) + popcount(ahead(pushes & double_step_from) & empty & target);
+    const Bitboard west_side = free_pawns & ~file_mask[0], east_side = free_pawns & ~file_mask[7];
+    const Bitboard takes = enemy & target;
+    count += pawn_move_count((white ? west_side >> 9 : west_side << 7) & takes, last_rank) +
+             pawn_move_count((white ? east_side >> 7 : east_side << 9) & takes, last_rank);
+    for (Bitboard pinned_pawns = pawns & pinned; pinned_pawns; pinned_pawns &= pinned_pawns - 1) {
+        const int from = std::countr_zero(pinned_pawns);
+        const Bitboard push = ahead(square_mask[from]) & empty;
+        Bitboard targets = push | (ahead(push & double_step_from) & empty) |
+                           ((white ? pawn_attacks_white[from] : pawn_attacks_black[from]) & enemy);
+        count += pawn_move_count(targets & target & line_mask[king][from], last_rank);
+    }
+    if (p.ep_square != NO_SQUARE) {
+        for (Bitboard takers = pawns & (white ? pawn_attacks_black[p.ep_square] : pawn_attacks_white[p.ep_square]);
+             takers; takers &= takers - 1) {
+            const Move move = make_move_word(std::countr_zero(takers), p.ep_square, PAWN, 0, MOVE_CAPTURE | MOVE_EN_PASSANT);
+            count += is_legal_move(p, safety, move);
+        }
+    }
+    return count;
+}
+
+// The counts are mostly bit counts: a copy for processors with the instruction.
+[[gnu::target("popcnt"), gnu::flatten]] int count_legal_with_popcnt(const Position& p) { return count_legal(p); }
+
+[[gnu::flatten]] int count_legal_portable(const Position& p) { return count_legal(p); }
+
+}  // namespace
+
+int count_legal_moves(const Position& p) {
+    return cpu_has_popcnt ? count_legal_with_popcnt(p) : count_legal_portable(p);
 }
 
 MoveEntry* generate_legal_moves(MoveEntry* list, Position& p) {

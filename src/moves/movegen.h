@@ -11,6 +11,7 @@
 //   en passant                           0
 #pragma once
 
+#include "board/attack.h"
 #include "board/position.h"
 #include "moves/move.h"
 
@@ -21,8 +22,23 @@ MoveEntry* generate_moves(MoveEntry* list, const Position& position, int quiet, 
 
 // Removes from [first, last) every move that leaves the mover's king attacked;
 // a removed entry is replaced by the last one, which is tested next. Returns the
-// new end. The position is the same again on return.
+// new end. The moves are judged from the checks and pins of the position
+// (is_legal_move) without being made. As when each move was made and taken
+// back, a list with a capture in it leaves game_stage recomputed; nothing else
+// of the position changes.
 MoveEntry* filter_legal_moves(Position& position, MoveEntry* first, MoveEntry* last);
+
+// The same filter by making each move, testing the king and taking the move
+// back: the reference the fast filter is tested against.
+MoveEntry* filter_legal_moves_by_making(Position& position, MoveEntry* first, MoveEntry* last);
 
 // generate_moves with both switches on, then filter_legal_moves.
 MoveEntry* generate_legal_moves(MoveEntry* list, Position& position);
+
+// Whether a pseudo-legal move of the side to move (one the generator gives)
+// leaves its own king unattacked, judged from the position's checks and pins.
+bool is_legal_move(const Position& position, const KingSafety& safety, Move move);
+
+// The number of legal moves, counted without writing or making them: the
+// length of the list generate_legal_moves gives.
+int count_legal_moves(const Position& position);

@@ -5,8 +5,8 @@
 
 #include "board/position.h"
 
-// Generates the legal moves at ply_moves[ply]; a depth of 1 or less counts them
-// without making them, deeper depths make each and recurse. The position is the
+// A depth of 1 or less counts the legal moves without writing or making them;
+// deeper depths generate them at ply_moves[ply], make each and recurse. The position is the
 // same again on return. Needs ply + depth within the per-ply storage
 // (ply + depth <= MAX_PLY).
 uint64_t perft(Position& position, int depth, int ply);

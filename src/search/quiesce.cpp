@@ -46,8 +46,15 @@ MoveEntry* next_quiesce_move(SearchWorker& w, Position& p, int ply, QuiescePicke
     return picker.next++;
 }
 
-[[gnu::flatten]] int32_t quiesce(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t beta, int ply,
-                                 int follow_pv, int32_t& max_ply) {
+namespace {
+
+using QuiesceCopy = int32_t (*)(SearchWorker&, Position&, PvLine&, int32_t, int32_t, int, int, int32_t&);
+
+// One node; `self` is the copy the children are searched with, so each copy
+// below recurses into itself.
+[[gnu::always_inline]] inline int32_t quiesce_node(QuiesceCopy self, SearchWorker& w, Position& p, PvLine& pv,
+                                                   int32_t alpha, int32_t beta, int ply, int follow_pv,
+                                                   int32_t& max_ply) {
     SearchStats& stats = w.stats;
     // 1. Bookkeeping.
     count_node(stats.qnodes);
@@ -101,7 +108,7 @@ MoveEntry* next_quiesce_move(SearchWorker& w, Position& p, int ply, QuiescePicke
             continue;
         }
         w.in_check[ply + 1] = side_to_move_in_check(p);
-        const int32_t score = -quiesce(w, p, child, -beta, -alpha, ply + 1, first && follow_pv ? 1 : 0, max_ply);
+        const int32_t score = -self(w, p, child, -beta, -alpha, ply + 1, first && follow_pv ? 1 : 0, max_ply);
         Unmake(p);
         if (score >= beta) return beta;
         if (score > alpha) {
@@ -121,4 +128,31 @@ MoveEntry* next_quiesce_move(SearchWorker& w, Position& p, int ply, QuiescePicke
     // 9-10. pv holds the best move's line when a move raised alpha and stays
     //       empty when only standing pat did.
     return alpha;
+}
+
+}  // namespace
+
+// Most of a search's nodes are quiescence nodes, and each inlines everything
+// it calls (evaluation, generation, exchanges, make and unmake). Processors
+// with the population count, BMI1 and BMI2 (Intel's since 2013, AMD's since
+// 2015) run a copy built for them; the others run the portable copy.
+[[gnu::flatten]] int32_t quiesce_portable(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t beta,
+                                          int ply, int follow_pv, int32_t& max_ply) {
+    return quiesce_node(quiesce_portable, w, p, pv, alpha, beta, ply, follow_pv, max_ply);
+}
+
+namespace {
+
+[[gnu::target("popcnt,bmi,bmi2"), gnu::flatten]] int32_t quiesce_with_bmi2(SearchWorker& w, Position& p, PvLine& pv,
+                                                                          int32_t alpha, int32_t beta, int ply,
+                                                                          int follow_pv, int32_t& max_ply) {
+    return quiesce_node(quiesce_with_bmi2, w, p, pv, alpha, beta, ply, follow_pv, max_ply);
+}
+
+}  // namespace
+
+int32_t quiesce(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t beta, int ply, int follow_pv,
+                int32_t& max_ply) {
+    return cpu_has_bmi2 ? quiesce_with_bmi2(w, p, pv, alpha, beta, ply, follow_pv, max_ply)
+                        : quiesce_portable(w, p, pv, alpha, beta, ply, follow_pv, max_ply);
 }

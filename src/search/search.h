@@ -31,6 +31,10 @@ int32_t search(SearchWorker& worker, Position& position, PvLine& pv, int32_t alp
 // with a stand-pat score from the evaluation.
 int32_t quiesce(SearchWorker& worker, Position& position, PvLine& pv, int32_t alpha, int32_t beta, int ply,
                 int follow_pv, int32_t& max_ply);
+// The copy of quiesce that processors without BMI1 and BMI2 run (quiesce
+// chooses its copy once, at start-up): the same search, node for node.
+int32_t quiesce_portable(SearchWorker& worker, Position& position, PvLine& pv, int32_t alpha, int32_t beta, int ply,
+                         int follow_pv, int32_t& max_ply);
 
 struct QuiescePicker {
     int32_t stage;  // 0 try the principal-variation move, 5 generate, 8 hand out

@@ -118,6 +118,40 @@ TEST(BitTables, SliderLookupsMatchRayWalks) {
     }
 }
 
+// The magic lookups against the rotated lookups: every occupancy of every
+// square's lines (the only squares the lookup may depend on), then whole-board
+// occupancies, which must give the same sets whatever lies off the lines.
+TEST(BitTables, MagicLookupsMatchRotatedLookups) {
+    struct Kind {
+        const char* name;
+        const SliderMagic* magics;
+        Bitboard (*magic)(int, Bitboard);
+        Bitboard (*rotated)(int, Bitboard);
+    };
+    const Kind kinds[] = {{"rook", rook_magics, rook_lookup, rook_lookup_rotated},
+                          {"bishop", bishop_magics, bishop_lookup, bishop_lookup_rotated}};
+    std::mt19937_64 random(2024);
+    for (const Kind& kind : kinds) {
+        for (int s = 0; s < 64; ++s) {
+            const Bitboard mask = kind.magics[s].mask;
+            ASSERT_EQ(mask & square_mask[s], 0ULL) << kind.name << " " << s;
+            Bitboard subset = 0;
+            do {
+                ASSERT_EQ(kind.magic(s, subset), kind.rotated(s, subset))
+                    << kind.name << " square " << s << " occupancy " << std::hex << subset;
+                subset = (subset - mask) & mask;
+            } while (subset != 0);
+            for (int trial = 0; trial < 200; ++trial) {
+                Bitboard occupied = random();
+                if (trial % 2) occupied &= random();
+                if (trial % 4 == 3) occupied &= random();
+                ASSERT_EQ(kind.magic(s, occupied), kind.rotated(s, occupied))
+                    << kind.name << " square " << s << " occupancy " << std::hex << occupied;
+            }
+        }
+    }
+}
+
 TEST(BitTables, RaysAndAdjacentFiles) {
     EXPECT_EQ(ray_mask[A8][SOUTH], squares({A7, A6, A5, A4, A3, A2, A1}));
     EXPECT_EQ(ray_mask[A8][NORTH], 0ULL);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "board/attack.h"
@@ -209,6 +212,65 @@ TEST_F(MovegenTest, SliderMovesFollowTheRayWalkOrder) {
                 }
                 EXPECT_EQ(generated, expected) << fen << " quiet " << quiet << " captures " << captures;
             }
+        }
+    }
+}
+
+// The filter that judges moves from checks and pins against the filter that
+// makes them, at every node of shallow trees and of random games from varied
+// positions: the same entries in the same order (the search relies on the
+// order), and count_legal_moves gives the list's length.
+void compare_filters(Position& p, const std::string& where) {
+    MoveEntry pseudo[MAX_MOVES], fast[MAX_MOVES], made[MAX_MOVES];
+    MoveEntry* const pseudo_end = generate_moves(pseudo, p, 1, 1);
+    for (MoveEntry* e = pseudo; e != pseudo_end; ++e) e->score = static_cast<int32_t>(e - pseudo);  // tells entries apart
+    std::copy(pseudo, pseudo_end, fast);
+    std::copy(pseudo, pseudo_end, made);
+    Position by_making = p;
+    MoveEntry* const fast_end = filter_legal_moves(p, fast, fast + (pseudo_end - pseudo));
+    MoveEntry* const made_end = filter_legal_moves_by_making(by_making, made, made + (pseudo_end - pseudo));
+    ASSERT_EQ(std::memcmp(&p, &by_making, sizeof p), 0) << where;  // game_stage included
+    ASSERT_EQ(fast_end - fast, made_end - made) << where;
+    for (int i = 0; i < made_end - made; ++i) {
+        ASSERT_EQ(fast[i].move, made[i].move) << where << " entry " << i;
+        ASSERT_EQ(fast[i].score, made[i].score) << where << " entry " << i;
+    }
+    ASSERT_EQ(count_legal_moves(p), made_end - made) << where;
+}
+
+void compare_in_tree(Position& p, int depth, const std::string& where) {
+    compare_filters(p, where);
+    if (depth == 0) return;
+    MoveEntry list[MAX_MOVES];
+    MoveEntry* const end = generate_legal_moves(list, p);
+    for (MoveEntry* e = list; e != end; ++e) {
+        make_move(p, e->move);
+        compare_in_tree(p, depth - 1, where + " " + std::to_string(e->move));
+        Unmake(p);
+    }
+}
+
+TEST_F(MovegenTest, FastFilterMatchesTheFilterByMaking) {
+    std::vector<const char*> fens = varied_fens();
+    for (const PerftCase& c : perft_cases()) fens.push_back(c.fen);
+    // Pins, checks from every kind of piece, en passant along a pinned rank.
+    for (const char* fen : {"4k3/8/8/2KpP2r/8/8/8/8 w - d6 0 1", "8/8/3k4/8/1b6/8/3P4/4K2r w - - 0 1",
+                            "4k3/4r3/8/8/4B3/2n5/3P4/4K3 w - - 0 1", "4k3/8/8/8/8/3p4/2q5/R3K2R w KQ - 0 1",
+                            "r3k2r/8/8/8/8/8/8/R3K1R1 b Qkq - 0 1", "8/8/8/8/k2Pp2Q/8/8/4K3 b - d3 0 1"})
+        fens.push_back(fen);
+    for (const char* fen : fens) {
+        Position p = from_fen(fen);
+        compare_in_tree(p, 2, fen);
+    }
+    std::mt19937 random(7);
+    for (const char* fen : fens) {
+        Position p = from_fen(fen);
+        for (int ply = 0; ply < 200; ++ply) {
+            compare_filters(p, std::string(fen) + " ply " + std::to_string(ply));
+            MoveEntry list[MAX_MOVES];
+            MoveEntry* const end = generate_legal_moves(list, p);
+            if (end == list || p.fifty_count >= 100) break;
+            make_move(p, list[random() % (end - list)].move);
         }
     }
 }

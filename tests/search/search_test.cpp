@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -269,3 +270,49 @@ TEST(SortRootMoves, HighestFirstAndStable) {
 }
 
 }  // namespace
+
+// The quiescence copy that processors without BMI1 and BMI2 run against the
+// one this processor runs: the same score, line and node count, and the
+// position as it was, from quiet, tactical, checking and promoting positions
+// and with full and narrow windows.
+TEST_F(SearchTest, QuiescenceCopiesAgree) {
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",        // nothing to take
+        "4k3/1P6/8/8/8/8/6p1/4K3 b - - 0 1",                              // promotions on both sides
+        "4k3/8/8/2KpP2r/8/8/8/8 w - d6 0 1",                              // en passant along a pinned rank
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // mated
+        "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 9",
+    };
+    const int32_t windows[][2] = {{-INFINITE_SCORE, INFINITE_SCORE}, {-50, 50}, {200, 201}, {-400, -399}};
+    for (const char* fen : fens) {
+        for (const auto& window : windows) {
+            Position& p = setup(fen);
+            const Position before = p;
+            struct Result {
+                int32_t score, max_ply;
+                uint64_t qnodes;
+                PvLine pv;
+            } results[2];
+            for (int copy = 0; copy < 2; ++copy) {
+                SearchWorker& w = worker();
+                w.in_check[0] = side_to_move_in_check(p);
+                Result& r = results[copy];
+                r.max_ply = 0;
+                r.score = (copy == 0 ? quiesce : quiesce_portable)(w, p, r.pv, window[0], window[1], 0, 0, r.max_ply);
+                r.qnodes = w.stats.qnodes;
+                ASSERT_EQ(std::memcmp(&p, &before, sizeof p), 0) << fen;
+            }
+            const std::string where = std::string(fen) + " window " + std::to_string(window[0]);
+            EXPECT_EQ(results[0].score, results[1].score) << where;
+            EXPECT_EQ(results[0].qnodes, results[1].qnodes) << where;
+            EXPECT_GT(results[0].qnodes, 0u) << where;
+            EXPECT_EQ(results[0].max_ply, results[1].max_ply) << where;
+            ASSERT_EQ(results[0].pv.count, results[1].pv.count) << where;
+            for (int i = 0; i < results[0].pv.count; ++i)
+                EXPECT_EQ(results[0].pv.moves[i].move, results[1].pv.moves[i].move) << where << " ply " << i;
+        }
+    }
+}

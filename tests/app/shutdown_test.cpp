@@ -35,18 +35,16 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         SCOPED_TRACE(c.name);
         EngineProcess engine;
         for (const std::string& command : c.commands) engine.send(command);
-        if (c.wait_for != nullptr) ASSERT_TRUE(engine.wait_for(c.wait_for, 20000));
-        if (c.close_input)
-            engine.close_input();
-        else
-            engine.send("quit");
-        std::vector<std::string> lines = engine.read_all(20000);
-        EXPECT_EQ(engine.wait_exit(20000), 0);
+        if (c.wait_for != nullptr) {
+            ASSERT_TRUE(engine.wait_for(c.wait_for, 20000));
+        }
+        std::vector<std::string> lines;
+        EXPECT_EQ(c.close_input ? engine.end_input(&lines) : engine.quit(&lines), 0);
         ASSERT_GE(lines.size(), 2u);
         const auto bye = std::find(lines.begin(), lines.end(), "bye...");
         EXPECT_NE(bye, lines.end());
         EXPECT_NE(std::find(bye, lines.end(), "cleaning up..."), lines.end());
-        EXPECT_NE(read_file(engine.dir() + "/logfile.00").find("bye...\n"), std::string::npos);
+        EXPECT_NE(engine.log().find("bye...\n"), std::string::npos);
     }
 }
 

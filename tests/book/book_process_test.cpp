@@ -12,43 +12,16 @@
 
 namespace {
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line == text) return true;
-    return false;
-}
-
-bool mentions(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-// The expected lines appear in this order (other lines may come between).
-void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
-    size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < lines.size() && lines[at] != want) ++at;
-        ASSERT_LT(at, lines.size()) << "missing or out of order: \"" << want << "\"";
-        ++at;
-    }
-}
-
 std::vector<std::string> build_with_binary(const std::string& dir, const std::string& pgn_name, int& status) {
     EngineProcess builder({"pgntobook=" + pgn_name}, dir);
     builder.close_input();
     std::vector<std::string> lines = builder.read_all(120000);
-    status = builder.wait_exit(10000);
+    status = builder.wait_exit();
     return lines;
 }
 
 std::vector<std::string> console_session(const std::string& dir, const std::vector<std::string>& commands) {
-    EngineProcess engine({}, dir);
-    for (const std::string& command : commands) engine.send(command);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(60000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    return lines;
+    return run_session(commands, {}, dir).lines;
 }
 
 // Reads lines until the engine plays its move ("move ..."); false on timeout.
@@ -72,18 +45,18 @@ TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
     int status = -1;
     const std::vector<std::string> lines = build_with_binary(dir, "games.pgn", status);
     EXPECT_EQ(status, 0);
-    expect_in_order(lines, {"processing pgn file games.pgn  ...", "", "", "", "sorting list...done",
+    EXPECT_TRUE(in_order(lines, {"processing pgn file games.pgn  ...", "", "", "", "sorting list...done",
                             "tagging duplicate entries...done, tagged 40 of 46 records.", "writing to file...done.",
                             "freeing memory used for book entry list...done.", "", "",
                             "processed 13 games, 46 positions", "execution complete, terminating process...",
-                            "cleaning up..."});
+                            "cleaning up..."}));
     EXPECT_EQ(read_book_file(dir + "/book.dat").count, 6);
 
     const std::vector<std::string> session =
         console_session(dir, {"book", "force", "usermove e4", "book", "usermove e5", "book", "usermove Nc3", "book"});
     EXPECT_FALSE(mentions(session, "opening book book.dat"));
-    expect_in_order(session, {"selected book move: e4", "selected book move: e5", "selected book move: Nf3",
-                              "no book move selected"});
+    EXPECT_TRUE(in_order(session, {"selected book move: e4", "selected book move: e5", "selected book move: Nf3",
+                              "no book move selected"}));
     // d4 was seen three times only: never chosen.
     EXPECT_FALSE(has_line(session, "selected book move: d4"));
 }
@@ -94,8 +67,8 @@ TEST(BookProgram, PgnToBookWithAnUnreadableFile) {
     int status = -1;
     const std::vector<std::string> lines = build_with_binary(dir, "missing.pgn", status);
     EXPECT_EQ(status, 0);
-    expect_in_order(lines, {"processing pgn file missing.pgn  ...", "couldn't open PGN file.",
-                            "execution complete, terminating process...", "cleaning up..."});
+    EXPECT_TRUE(in_order(lines, {"processing pgn file missing.pgn  ...", "couldn't open PGN file.",
+                            "execution complete, terminating process...", "cleaning up..."}));
     EXPECT_FALSE(mentions(lines, "sorting list"));
     EXPECT_FALSE(file_exists(dir + "/book.dat"));
 }
@@ -127,7 +100,7 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TempDir temp;
-    const std::string& dir = temp.path();
+        const std::string& dir = temp.path();
         std::string bytes;
         const uint32_t raw = static_cast<uint32_t>(c.count);
         for (int i = 0; i < 4; ++i) bytes += static_cast<char>((raw >> (8 * i)) & 0xFF);
@@ -144,9 +117,7 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
         engine.send("usermove d4");
         std::vector<std::string> lines;
         EXPECT_TRUE(wait_for_reply(engine, lines)) << "no move after d4";
-        engine.send("quit");
-        for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.quit(&lines), 0);
 
         EXPECT_EQ(mentions(lines, "opening book book.dat is damaged"), c.refused);
         EXPECT_EQ(has_line(lines, "no book move selected"), c.refused);

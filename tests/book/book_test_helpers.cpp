@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <set>
 
 #include "board/make_move.h"
@@ -25,16 +24,12 @@ ScratchWorkDir::~ScratchWorkDir() {
     game.book_file = nullptr;
     settspos(game.game_position, START_FEN);
     if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    remove_scratch_dir(path_, testing::Test::HasFailure());
 }
 
 TempDir::TempDir() : path_(make_scratch_dir("corvane-bookrun")) {}
 
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+TempDir::~TempDir() { remove_scratch_dir(path_, testing::Test::HasFailure()); }
 
 std::vector<Move> random_game(uint32_t seed, int plies, const std::vector<Move>& prefix) {
     Position position;

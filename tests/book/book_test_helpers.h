@@ -12,7 +12,8 @@
 
 // Makes a fresh scratch directory the working directory for the object's
 // lifetime. On the way out it closes book_file, puts game_position back to the
-// starting position, returns to the previous directory and removes the scratch one.
+// starting position, returns to the previous directory and removes the scratch
+// one (kept, and its path printed, when the test has failed).
 class ScratchWorkDir {
   public:
     ScratchWorkDir();
@@ -26,7 +27,8 @@ class ScratchWorkDir {
     std::string previous_;
 };
 
-// A scratch directory, removed with everything in it at the end of its scope.
+// A scratch directory, removed with everything in it at the end of its scope
+// (kept, and its path printed, when the test has failed).
 class TempDir {
   public:
     TempDir();

@@ -16,7 +16,7 @@ constexpr const char* signature_depth_4 = "Nodes searched: 341961";
 TEST(Bench, NodeSignatureAtDepthFour) {
     EngineProcess engine({"bench", "4"});
     const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
     EXPECT_EQ(lines[lines.size() - 2].rfind("Nodes/second: ", 0), 0u);
@@ -34,7 +34,7 @@ TEST(Bench, NodeSignatureAtDepthFour) {
 TEST(Bench, DepthAsNameValueAndHashDoesNotChangeIt) {
     EngineProcess engine({"hash=2", "bench=4"});
     const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.wait_exit(), 0);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
 }

@@ -10,11 +10,7 @@
 namespace {
 
 std::vector<std::string> session(const std::vector<std::string>& commands) {
-    EngineProcess engine;
-    for (const std::string& c : commands) engine.send(c);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(60000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    std::vector<std::string> lines = run_session(commands).lines;
     // Drop the greeting, the book line and the table sizing line.
     if (lines.size() >= 8) lines.erase(lines.begin(), lines.begin() + 8);
     return lines;
@@ -63,25 +59,18 @@ TEST(Console, PerftDepthsOutsideTheRange) {
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("perft ", 0), std::string::npos) << line;
 }
 
-}  // namespace
-
-namespace {
-
-bool contains_line(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
 
 TEST(Console, EvalRepsSeeAndBook) {
     const std::vector<std::string> lines =
         session({"eval", "reps", "force", "usermove Nf3", "usermove Nf6", "usermove Ng1", "usermove Ng8", "reps", "book",
                  "setboard 4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "see exd5", "see e5", "see junk"});
-    EXPECT_TRUE(contains_line(lines, "eval=0"));
-    EXPECT_TRUE(contains_line(lines, "num reps=0"));
-    EXPECT_TRUE(contains_line(lines, "num reps=1"));
-    EXPECT_TRUE(contains_line(lines, "no book move selected"));
-    EXPECT_TRUE(contains_line(lines, "see for exd5 = 100"));
-    EXPECT_TRUE(contains_line(lines, "see for e5 = 0"));
-    EXPECT_TRUE(contains_line(lines, "see: not a legal move: junk"));
+    EXPECT_TRUE(has_line(lines, "eval=0"));
+    EXPECT_TRUE(has_line(lines, "num reps=0"));
+    EXPECT_TRUE(has_line(lines, "num reps=1"));
+    EXPECT_TRUE(has_line(lines, "no book move selected"));
+    EXPECT_TRUE(has_line(lines, "see for exd5 = 100"));
+    EXPECT_TRUE(has_line(lines, "see for e5 = 0"));
+    EXPECT_TRUE(has_line(lines, "see: not a legal move: junk"));
 }
 
 TEST(Console, HelpText) {

@@ -15,25 +15,17 @@ namespace {
 
 std::vector<std::string> run_with(const std::vector<std::string>& arguments, const std::vector<std::string>& commands,
                                   std::string* log = nullptr) {
-    EngineProcess engine(arguments);
-    for (const std::string& c : commands) engine.send(c);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(20000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    if (log) *log = read_file(engine.dir() + "/logfile.00");
-    return lines;
-}
-
-bool contains_line(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
+    Session run = run_session(commands, arguments);
+    if (log) *log = run.log;
+    return run.lines;
 }
 
 TEST(Options, HashSizes) {
-    EXPECT_TRUE(contains_line(run_with({"hash=1"}, {}), "hash size=1048576, max entries=21845, actual entries=16384"));
-    EXPECT_TRUE(contains_line(run_with({"hash=64"}, {}), "hash size=67108864, max entries=1398101, actual entries=1048576"));
+    EXPECT_TRUE(has_line(run_with({"hash=1"}, {}), "hash size=1048576, max entries=21845, actual entries=16384"));
+    EXPECT_TRUE(has_line(run_with({"hash=64"}, {}), "hash size=67108864, max entries=1398101, actual entries=1048576"));
     for (const char* refused : {"hash=0", "hash=99999", "hash=", "hash=abc"}) {
         const std::vector<std::string> lines = run_with({refused}, {});
-        EXPECT_TRUE(contains_line(lines, "hash size=134217728, max entries=2796202, actual entries=2097152")) << refused;
+        EXPECT_TRUE(has_line(lines, "hash size=134217728, max entries=2796202, actual entries=2097152")) << refused;
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.rfind("Error (hash must be 1 to 2047 megabytes", 0) == 0 && l.find(refused) != std::string::npos;
         })) << refused;
@@ -44,7 +36,7 @@ TEST(Options, OtherArgumentsAreIgnoredAndAnyLengthIsSafe) {
     const std::string huge(100000, '9');
     const std::vector<std::string> lines =
         run_with({"foo", "bar=1", "=", "hash=" + huge, "time=" + huge, std::string(100000, 'x')}, {"ping 4"});
-    EXPECT_TRUE(contains_line(lines, "pong 4"));
+    EXPECT_TRUE(has_line(lines, "pong 4"));
 }
 
 TEST(Options, NoponderUntilHard) {
@@ -64,8 +56,7 @@ TEST(Options, NoponderUntilHard) {
     engine.send("go");
     ASSERT_TRUE(engine.wait_for("move ", 10000));
     ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 size_t count_in(const std::string& text, const std::string& what) {
@@ -88,15 +79,14 @@ TEST(Ics, SecondCommandCreatesNoSecondThread) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(count_in(read_file(log_path), "creating ICS thread...\n"), 1u);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(Ics, DashMeansNoChessServer) {
     std::string log;
     const std::vector<std::string> lines = run_with({}, {"ics -", "ping 3", "?"}, &log);
-    EXPECT_TRUE(contains_line(lines, "pong 3"));
-    EXPECT_FALSE(contains_line(lines, "aborting search..."));  // xboard mode all the same
+    EXPECT_TRUE(has_line(lines, "pong 3"));
+    EXPECT_FALSE(has_line(lines, "aborting search..."));  // xboard mode all the same
     EXPECT_EQ(count_in(log, "creating ICS thread"), 0u);
 }
 

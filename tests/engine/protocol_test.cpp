@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "support/engine_process.h"
-#include "support/scratch.h"
 
 namespace {
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-// Sends the commands, then "quit", and returns everything the engine printed.
-std::vector<std::string> session(const std::vector<std::string>& commands, int* status = nullptr,
-                                 std::string* log = nullptr) {
-    EngineProcess engine;
-    for (const std::string& c : commands) engine.send(c);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(30000);
-    const int exit_status = engine.wait_exit(10000);
-    if (status) *status = exit_status;
-    if (log) *log = read_file(engine.dir() + "/logfile.00");
-    return lines;
-}
+// Sends the commands, then "quit"; everything the engine printed.
+Lines session(const std::vector<std::string>& commands) { return run_session(commands).lines; }
 
 TEST(Protocol, FeaturesAndPing) {
     const std::vector<std::string> lines = session({"xboard", "protover 2", "ping 7"});
@@ -47,7 +32,7 @@ TEST(Protocol, OldProtocolVersionEndsTheProcess) {
     engine.send("xboard");
     engine.send("protover 1");
     const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 1);
+    EXPECT_EQ(engine.wait_exit(), 1);
     EXPECT_TRUE(has_line(lines, "Error: invalid protocol version."));
     EXPECT_FALSE(has_line(lines, "cleaning up..."));
 }
@@ -111,8 +96,9 @@ TEST(Protocol, BookToggle) {
 }
 
 TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
-    std::string log;
-    const std::vector<std::string> lines = session({"?", "xboard", "?", "ping 5", "db"}, nullptr, &log);
+    const Session run = run_session({"?", "xboard", "?", "ping 5", "db"});
+    const Lines& lines = run.lines;
+    const std::string& log = run.log;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "aborting search..."), 1);
     EXPECT_TRUE(has_line(lines, "pong 5"));
     EXPECT_TRUE(has_line(lines, "Error (unknown command): db"));  // console commands are gone
@@ -142,8 +128,7 @@ TEST(Protocol, TimeLimitsFollowTheClockCommands) {
     EXPECT_TRUE(has_line(seen, "soft time limit: 30000"));
     engine.send("?");  // and "?" makes it move at once
     ASSERT_TRUE(engine.wait_for("move ", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

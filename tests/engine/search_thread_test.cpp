@@ -10,14 +10,6 @@
 
 namespace {
 
-bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
 // Sends "ping n"; true when "pong n" comes in time. The lines up to it, and
 // those that follow within linger_ms (a move printed late shows there), are
 // added to seen.
@@ -50,8 +42,7 @@ TEST(SearchThread, GoPlaysAMoveAndStopStopsAtOnce) {
     engine.send("?");
     seen.clear();
     ASSERT_TRUE(engine.wait_for("move ", 5000, &seen));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, PonderHitBecomesTheSearch) {
@@ -73,8 +64,7 @@ TEST(SearchThread, PonderHitBecomesTheSearch) {
     // The ponder search went on: no new search cycle, no second header.
     EXPECT_EQ(count_prefix(seen, "=== ANALYZING "), 0u);
     EXPECT_FALSE(has_prefix(seen, "starting new search"));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, UnexpectedReplyStartsANewSearch) {
@@ -99,8 +89,7 @@ TEST(SearchThread, UnexpectedReplyStartsANewSearch) {
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + reply + " (not predicted)") != seen.end());
     EXPECT_TRUE(has_prefix(seen, "starting new search..."));
     EXPECT_TRUE(has_prefix(seen, "time left=")) << testing::PrintToString(seen);  // a new cycle computed its limits
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
@@ -118,8 +107,7 @@ TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
     engine.send("new");  // must not wait for ever
     ASSERT_TRUE(ping_and_linger(engine, 10, 5000, 500, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // In analysis mode a move, an undo or a new position restarts the analysis on
@@ -147,8 +135,7 @@ TEST(SearchThread, AnalysisFollowsTheGame) {
     ASSERT_TRUE(ping_and_linger(engine, 4, 5000, 700, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
     EXPECT_FALSE(has_prefix(seen, "=== ANALYZING"));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // "exit" right after "analyze" leaves no search behind: the engine never
@@ -163,8 +150,7 @@ TEST(SearchThread, ExitRightAfterAnalyzeLeavesNothingRunning) {
     engine.send("new");  // would wait for a running search
     engine.send("ping 2");
     ASSERT_TRUE(engine.wait_for("pong 2", 3000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
@@ -174,8 +160,7 @@ TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
     engine.send("new");
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, ResultSuppressesTheReport) {
@@ -187,8 +172,7 @@ TEST(SearchThread, ResultSuppressesTheReport) {
     std::vector<std::string> seen;
     ASSERT_TRUE(ping_and_linger(engine, 2, 5000, 1000, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, MateAndStalemateResultLines) {
@@ -200,8 +184,7 @@ TEST(SearchThread, MateAndStalemateResultLines) {
     std::vector<std::string> seen;
     ASSERT_TRUE(white.wait_for("1-0 {checkmate}", 10000, &seen));
     EXPECT_EQ(move_of(seen), "Rd8#");
-    white.send("quit");
-    EXPECT_EQ(white.wait_exit(10000), 0);
+    EXPECT_EQ(white.quit(), 0);
     // The engine to move is stalemated.
     EngineProcess stalemated;
     stalemated.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
@@ -210,8 +193,7 @@ TEST(SearchThread, MateAndStalemateResultLines) {
     ASSERT_TRUE(stalemated.wait_for("1/2-1/2 {stalemate}", 10000, &seen));
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), "no move in pv...") != seen.end());
     EXPECT_EQ(move_of(seen), "");
-    stalemated.send("quit");
-    EXPECT_EQ(stalemated.wait_exit(10000), 0);
+    EXPECT_EQ(stalemated.quit(), 0);
 }
 
 }  // namespace

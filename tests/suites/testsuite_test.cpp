@@ -34,13 +34,13 @@ std::string without_cr(std::string line) {
 // arguments before and after ts=suite.epd. Small tables keep the clearing cheap.
 SuiteRun run_suite(const std::string& contents, const std::vector<std::string>& before = {"time=1"},
                    const std::vector<std::string>& after = {}) {
-    const std::string dir = make_scratch_dir("corvane-suite");
-    write_file(dir + "/suite.epd", contents);
+    const ScratchDir dir("corvane-suite");
+    write_file(dir.file("suite.epd"), contents);
     std::vector<std::string> arguments = {"hash=1"};
     arguments.insert(arguments.end(), before.begin(), before.end());
     arguments.push_back("ts=suite.epd");
     arguments.insert(arguments.end(), after.begin(), after.end());
-    EngineProcess engine(arguments, dir);
+    EngineProcess engine(arguments, dir.path());
     SuiteRun run;
     std::string line;
     for (char c : contents + "\n") {
@@ -52,7 +52,7 @@ SuiteRun run_suite(const std::string& contents, const std::vector<std::string>& 
         line.clear();
     }
     run.lines = engine.read_all(120000);
-    run.status = engine.wait_exit(10000);
+    run.status = engine.wait_exit();
     return run;
 }
 
@@ -188,11 +188,11 @@ TEST(TestSuite, BlankRefusedAndMovelessLinesAreSkipped) {
 }
 
 TEST(TestSuite, UnreadableFile) {
-    const std::string dir = make_scratch_dir("corvane-suite");
-    EngineProcess engine({"hash=1", "ts=no-such-suite.epd"}, dir);
+    const ScratchDir dir("corvane-suite");
+    EngineProcess engine({"hash=1", "ts=no-such-suite.epd"}, dir.path());
     SuiteRun run;
     run.lines = engine.read_all(60000);
-    run.status = engine.wait_exit(10000);
+    run.status = engine.wait_exit();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(has_line(run, "couldn't open test suite file."));
     EXPECT_TRUE(has_line(run, "execution complete, terminating process..."));

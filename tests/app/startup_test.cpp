@@ -55,11 +55,17 @@ TEST(Startup, OverlongAndBinaryTokensAreCutNotOverrun) {
     EXPECT_EQ(errors[0], "Error (unknown command): " + std::string(255, 'x'));
 }
 
-TEST(Startup, ExistingBookIsOpenedWithoutComplaint) {
+// A book with no records is a sound book: it is opened without a word (neither
+// "NOT found" nor "damaged"), and it has no move to offer.
+TEST(Startup, AnEmptyBookIsOpenedWithoutComplaint) {
     const ScratchDir dir("corvane-book");
     write_file(dir.file("book.dat"), std::string("\0\0\0\0", 4));
-    const std::vector<std::string> lines = run_session({}, {}, dir.path()).lines;
-    for (const std::string& line : lines) EXPECT_EQ(line.find("NOT found"), std::string::npos);
+    const Session run = run_session({"book"}, {}, dir.path());
+    ASSERT_GE(run.lines.size(), 9u);
+    EXPECT_EQ(run.lines[5], "Type \"help\" for a list of commands.");
+    EXPECT_EQ(run.lines[6], "hash size=134217728, max entries=2796202, actual entries=2097152");
+    EXPECT_EQ(run.lines[7], "no book move selected");
+    EXPECT_EQ(run.log.rfind("hash size=", 0), 0u) << run.log;
 }
 
 }  // namespace

@@ -13,8 +13,11 @@ namespace {
 
 constexpr const char* signature_depth_4 = "Nodes searched: 341961";
 
-TEST(Bench, NodeSignatureAtDepthFour) {
-    EngineProcess engine({"bench", "4"});
+// One run checks the signature, the depth given as name=value, and that the
+// bench sizes its own tables: with the 1 MB tables of "hash=1" the same
+// searches would take 341995 nodes.
+TEST(Bench, NodeSignatureAtDepthFourWhateverTheHashSize) {
+    EngineProcess engine({"hash=1", "bench=4"});
     const std::vector<std::string> lines = engine.read_all(300000);
     EXPECT_EQ(engine.wait_exit(), 0);
     ASSERT_GE(lines.size(), 3u);
@@ -29,14 +32,6 @@ TEST(Bench, NodeSignatureAtDepthFour) {
             EXPECT_EQ(line.find("(none)"), std::string::npos) << line;
         }
     EXPECT_EQ(positions, bench_position_count);
-}
-
-TEST(Bench, DepthAsNameValueAndHashDoesNotChangeIt) {
-    EngineProcess engine({"hash=2", "bench=4"});
-    const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(), 0);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST(Console, EvalRepsSeeAndBook) {
 }
 
 TEST(Console, HelpText) {
-    const std::vector<std::string> lines = session({"help"});
+    const Session run = run_session({"help"});
+    const std::vector<std::string>& lines = run.lines;
     const auto start = std::find(lines.begin(), lines.end(), "However, if you insist, you may find the following commands useful.");
     ASSERT_NE(start, lines.end());
     ASSERT_NE(start, lines.begin());  // an opening note comes first
@@ -91,7 +92,10 @@ TEST(Console, HelpText) {
     ASSERT_NE(first, lines.end());
     EXPECT_GE(first - start, 2);  // the pointer to the protocol's documentation
     for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(*(first + static_cast<long>(i)), commands[i]);
-    // The help text is not in the log: it goes to standard output only.
+    // The help text goes to standard output only, not to the log.
+    ASSERT_NE(run.log.find("bye...\n"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("However, if you insist"), std::string::npos) << run.log;
+    for (const std::string& command : commands) EXPECT_EQ(run.log.find(command), std::string::npos) << command;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/game_state.h"
 #include "engine/ics.h"
+#include "engine/options.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
@@ -39,23 +39,52 @@ TEST(Options, OtherArgumentsAreIgnoredAndAnyLengthIsSafe) {
     EXPECT_TRUE(has_line(lines, "pong 4"));
 }
 
-TEST(Options, NoponderUntilHard) {
-    // Without pondering the engine waits after its move; "hard" turns it on.
+TEST(Options, NoponderTurnsPonderingOff) {
+    const struct {
+        std::vector<std::string> arguments;
+        int ponder_enabled;  // after the arguments, with pondering on before
+    } cases[] = {
+        {{"noponder"}, 0},
+        {{"foo", "noponder", "bar=1"}, 0},
+        // Only the whole word.
+        {{"noponderx"}, 1},
+        {{"Noponder"}, 1},
+        {{"noponder=1"}, 1},
+        {{"ponder"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.arguments;
+        words.insert(words.begin(), "corvane");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        game.ponder_enabled = 1;
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data()), 0);
+        EXPECT_EQ(game.ponder_enabled.load(), c.ponder_enabled) << testing::PrintToString(c.arguments);
+    }
+    game.ponder_enabled = 0;
+}
+
+// After its move the engine ponders only between "hard" and "easy". Whether it
+// ponders shows before "new" is done: "new" stops a ponder search and waits
+// for it, and a ponder search announces itself first.
+TEST(Options, HardAndEasyTurnPonderingOnAndOff) {
     EngineProcess engine({"noponder"});
     engine.send("st 1");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
-    engine.send("ping 1");
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
-    for (const std::string& line : seen) EXPECT_EQ(line.find("=== ANALYZING"), std::string::npos);
-    engine.send("hard");
-    engine.send("force");
-    engine.send("usermove a7a6");
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for("move ", 10000));
-    ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
+    const struct {
+        const char* command;
+        bool ponders;
+    } steps[] = {{nullptr, false}, {"hard", true}, {"easy", false}};
+    int ping = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command ? step.command : "noponder");
+        if (step.command) engine.send(step.command);
+        engine.send("go");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));
+        engine.send("new");
+        ASSERT_TRUE(engine.sync(++ping, 20000, &seen));
+        EXPECT_EQ(has_prefix(seen, "=== ANALYZING "), step.ponders) << last_lines(seen, 20);
+    }
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -67,18 +96,16 @@ size_t count_in(const std::string& text, const std::string& what) {
 
 TEST(Ics, SecondCommandCreatesNoSecondThread) {
     EngineProcess engine;
+    ASSERT_TRUE(engine.sync(1, 20000));
+    const int threads = engine.thread_count();
+    ASSERT_GT(threads, 0);
+    // The relay thread exists once the command that creates it is done.
     engine.send("ics freechess.org");
+    ASSERT_TRUE(engine.sync(2, 20000));
+    EXPECT_EQ(engine.thread_count(), threads + 1);
     engine.send("ics freechess.org");
-    engine.send("ping 3");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("pong 3", 10000, &seen));
-    // The relay thread announces itself in the log (only there: "ics" also
-    // switches to xboard mode). Wait for it, then give a second thread time.
-    const std::string log_path = engine.dir() + "/logfile.00";
-    for (int i = 0; i < 200 && count_in(read_file(log_path), "creating ICS thread...\n") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(count_in(read_file(log_path), "creating ICS thread...\n"), 1u);
+    ASSERT_TRUE(engine.sync(3, 20000));
+    EXPECT_EQ(engine.thread_count(), threads + 1);
     EXPECT_EQ(engine.quit(), 0);
 }
 

@@ -111,23 +111,28 @@ TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
 TEST(Protocol, TimeLimitsFollowTheClockCommands) {
     EngineProcess engine;
     engine.send("xboard");
-    engine.send("level 40 5 2");
-    engine.send("time 6000");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));
-    EXPECT_TRUE(has_line(seen, "time left=60000, inc=2"));
-    EXPECT_TRUE(has_line(seen, "soft time limit: 4400"));
-    EXPECT_TRUE(has_line(seen, "hard time limit: 8000"));
-    // A fixed time per move replaces the clock, until "level" comes again.
-    engine.send("force");
-    engine.send("st 30");
-    engine.send("go");
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("hard time limit: 30000", 10000, &seen));
-    EXPECT_TRUE(has_line(seen, "soft time limit: 30000"));
-    engine.send("?");  // and "?" makes it move at once
-    ASSERT_TRUE(engine.wait_for("move ", 5000));
+    const struct {
+        std::vector<std::string> commands;
+        std::vector<std::string> limits;  // the three lines of the search that "go" starts
+    } cases[] = {
+        {{"level 40 5 2", "time 6000"}, {"time left=60000, inc=2", "soft time limit: 4400", "hard time limit: 8000"}},
+        // A fixed time per move replaces the clock...
+        {{"st 30"}, {"time left=60000, inc=0", "soft time limit: 30000", "hard time limit: 30000"}},
+        // ...until "level" comes again.
+        {{"level 0 2 0", "time 12000"}, {"time left=120000, inc=0", "soft time limit: 4800", "hard time limit: 12000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands[0]);
+        engine.send("force");
+        for (const std::string& command : c.commands) engine.send(command);
+        engine.send("go");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("hard time limit: ", 20000, &seen));
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()), c.limits);
+        engine.send("?");  // no need for the move: it comes at once
+        ASSERT_TRUE(engine.wait_for("move ", 20000));
+    }
     EXPECT_EQ(engine.quit(), 0);
 }
 

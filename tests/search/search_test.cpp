@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <sstream>
 
 #include "board/attack.h"
+#include "eval/eval.h"
 #include "moves/movegen.h"
 #include "search/search.h"
 #include "support/search_fixture.h"
@@ -194,10 +196,15 @@ TEST_F(SearchTest, NodeAtThePlyLimitIsSafe) {
     root_pv.count = 0;
     in_check[MAX_PLY - 1] = 0;
     ply_moves[MAX_PLY - 1] = ply_moves[0];
+    const Position before = p;
     const int32_t score = search(p, pv, stats, -INFINITE_SCORE, INFINITE_SCORE, 10 * ONE_PLY, MAX_PLY - 1, 0, 1, max_ply);
+    // The per-ply arrays end there: the node gets its static score, searches
+    // nothing and leaves no line.
+    EXPECT_EQ(score, evaluate(p));
+    EXPECT_NE(score, 0);  // the position is not level, so a 0 from a cut-off search would show
     EXPECT_EQ(pv.count, 0);
-    EXPECT_GT(score, -1000);
-    EXPECT_LT(score, 1000);
+    EXPECT_EQ(stats.nodes + stats.qnodes, 0u);
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 }
 
 TEST(AspirationWindow, WidensAndOpens) {

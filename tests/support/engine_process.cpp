@@ -22,6 +22,21 @@ constexpr size_t RECENT_LINES = 40;
 // The engine's own alarm: a principal variation with a move that is not legal.
 constexpr const char* PV_CHECK_FAILED = "line no good!";
 
+// Whether a log file in the directory holds the line (after "xboard" the
+// engine's level-1 lines go to the log only).
+bool logs_hold_line(const std::string& dir, const std::string& line) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::string(entry->d_name).rfind("logfile.", 0) != 0) continue;
+        const std::string text = "\n" + read_file(dir + "/" + entry->d_name);
+        if (text.find("\n" + line + "\n") != std::string::npos) found = true;
+    }
+    closedir(listing);
+    return found;
+}
+
 }  // namespace
 
 EngineProcess::EngineProcess(const std::vector<std::string>& arguments, std::string working_dir) {
@@ -65,6 +80,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& arguments, std::str
 
 EngineProcess::~EngineProcess() {
     if (pid_ > 0 && !ended_) finish(false, nullptr, 60000);
+    if (pid_ > 0 && logs_hold_line(working_dir_, PV_CHECK_FAILED)) pv_check_failed_ = true;
     if (pid_ > 0 && !status_read_ && exit_status_ != expected_status_) {
         ADD_FAILURE() << "the engine (pid " << pid_ << ") ended with status " << exit_status_ << ", not "
                       << expected_status_
@@ -73,7 +89,8 @@ EngineProcess::~EngineProcess() {
                       << last_lines(recent_, RECENT_LINES);
     }
     if (pv_check_failed_)
-        ADD_FAILURE() << "the engine printed \"" << PV_CHECK_FAILED << "\": a line of its search was not legal";
+        ADD_FAILURE() << "the engine printed \"" << PV_CHECK_FAILED << "\" (on its output or in its log): a line of "
+                      << "its search was not legal";
     if (to_child_ >= 0) close(to_child_);
     if (from_child_ >= 0) close(from_child_);
 }

@@ -11,8 +11,9 @@
 // shuts down as after "quit"), waits for the end and fails the test unless the
 // status is the expected one (0 unless expect_status() says otherwise). So a
 // crash, a ThreadSanitizer report (status 66) or a hang after the last line a
-// test looked at fails the test all the same. The engine's own check of its
-// principal variation ("line no good!") in any line read fails the test too.
+// test looked at fails the test all the same. The engine's own alarm about an
+// illegal line of its search ("line no good!"), in a line read or in a log
+// file of its working directory, fails the test too.
 #pragma once
 
 #include <memory>

@@ -36,7 +36,7 @@ test-asan: build-asan
 # program driven through its pipes (searches, pondering, analysis, stop commands,
 # shutdown during a search, the relay thread). A reported race fails the test: the
 # program then ends at once with a status other than 0.
-TSAN_TESTS := SearchThread|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession
+TSAN_TESTS := SearchThread|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

@@ -98,4 +98,47 @@ TEST(Console, HelpText) {
     for (const std::string& command : commands) EXPECT_EQ(run.log.find(command), std::string::npos) << command;
 }
 
+// A ponder search or an analysis holds the position until it is told to stop,
+// so the commands that read the position refuse while one runs, and say how to
+// stop it; "perft" and "see" still read their argument. "help" needs no
+// position. Once the search has stopped the commands work again.
+TEST(Console, CommandsRefusedWhilePonderingOrAnalysing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> start;
+        const char* stop;
+    } searches[] = {
+        {"analysis", {"analyze"}, "exit"},
+        {"ponder search", {"hard", "st 1", "go"}, "?"},
+    };
+    const std::vector<std::string> commands = {"db", "drawboard", "eval", "perft 2", "reps", "see e4", "book"};
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.name);
+        EngineProcess engine;
+        for (const std::string& command : search.start) engine.send(command);
+        ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 20000));
+        for (const std::string& command : commands) engine.send(command);
+        engine.send("help");
+        Lines seen;
+        ASSERT_TRUE(engine.sync(1, 20000, &seen));
+        for (const std::string& command : commands) {
+            const std::string name = command.substr(0, command.find(' '));
+            EXPECT_EQ(count_line(seen, "Error (search in progress, send \"exit\" or \"?\" first): " + name), 1u)
+                << command;
+        }
+        EXPECT_FALSE(mentions(seen, "unknown command")) << last_lines(seen, 30);
+        for (const char* answer : {"r n b q k b n r ", "eval=", "perft 1: ", "num reps=", "see for ", "book move"})
+            EXPECT_FALSE(mentions(seen, answer)) << answer;
+        EXPECT_TRUE(has_line(seen, "db..............draw board"));
+        // Stopped, and settled by "new", which waits for the search to end.
+        engine.send(search.stop);
+        engine.send("new");
+        engine.send("eval");
+        seen.clear();
+        ASSERT_TRUE(engine.sync(2, 20000, &seen));
+        EXPECT_TRUE(has_line(seen, "eval=0")) << last_lines(seen, 30);
+        EXPECT_EQ(engine.quit(), 0);
+    }
+}
+
 }  // namespace

@@ -87,14 +87,6 @@ TEST(Protocol, ArgumentsAreReadFromTheSameStream) {
     EXPECT_EQ(errors, 2u);
 }
 
-TEST(Protocol, BookToggle) {
-    const std::vector<std::string> lines = session({"bk", "bk"});
-    const auto off = std::find(lines.begin(), lines.end(), " book is off.");
-    ASSERT_NE(off, lines.end());
-    EXPECT_EQ(*(off + 1), "");
-    EXPECT_EQ(*(off + 2), " book is on.");
-}
-
 TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
     const Session run = run_session({"?", "xboard", "?", "ping 5", "db"});
     const Lines& lines = run.lines;

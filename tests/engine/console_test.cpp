@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/draw_board.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -16,35 +17,37 @@ std::vector<std::string> session(const std::vector<std::string>& commands) {
     return lines;
 }
 
-const std::vector<std::string> start_board = {
-    "",
-    "r n b q k b n r ",
-    "p p p p p p p p ",
-    "- - - - - - - -      white to move",
-    "- - - - - - - -      no ep",
-    "- - - - - - - -      castling=KQkq",
-    "- - - - - - - - ",
-    "P P P P P P P P ",
-    "R N B Q K B N R ",
-    "",
-};
+// The display of the starting position, as the library draws it (its text is
+// pinned by the board display's own test).
+std::vector<std::string> start_board_lines() {
+    Position start;
+    settspos(start, START_FEN);
+    testing::internal::CaptureStdout();
+    draw_board(start);
+    return split_lines(testing::internal::GetCapturedStdout());
+}
+
+const std::vector<std::string>& start_board() {
+    static const std::vector<std::string> lines = start_board_lines();
+    return lines;
+}
 
 TEST(Console, DrawBoardCommands) {
     const std::vector<std::string> lines = session({"db", "drawboard"});
     ASSERT_GE(lines.size(), 20u);
-    for (size_t i = 0; i < start_board.size(); ++i) {
-        EXPECT_EQ(lines[i], start_board[i]);
-        EXPECT_EQ(lines[i + start_board.size()], start_board[i]);
+    for (size_t i = 0; i < start_board().size(); ++i) {
+        EXPECT_EQ(lines[i], start_board()[i]);
+        EXPECT_EQ(lines[i + start_board().size()], start_board()[i]);
     }
 }
 
 TEST(Console, PerftPrintsTheBoardThenEachDepth) {
     const std::vector<std::string> lines = session({"perft 3"});
-    ASSERT_GE(lines.size(), start_board.size() + 3);
-    for (size_t i = 0; i < start_board.size(); ++i) EXPECT_EQ(lines[i], start_board[i]);
+    ASSERT_GE(lines.size(), start_board().size() + 3);
+    for (size_t i = 0; i < start_board().size(); ++i) EXPECT_EQ(lines[i], start_board()[i]);
     const char* expected[] = {"perft 1: 20; ms=", "perft 2: 400; ms=", "perft 3: 8902; ms="};
     for (int d = 0; d < 3; ++d) {
-        const std::string& line = lines[start_board.size() + d];
+        const std::string& line = lines[start_board().size() + d];
         EXPECT_EQ(line.rfind(expected[d], 0), 0u) << line;
         EXPECT_NE(line.find("; nps="), std::string::npos) << line;
         EXPECT_EQ(line.back(), 'k') << line;
@@ -54,8 +57,8 @@ TEST(Console, PerftPrintsTheBoardThenEachDepth) {
 TEST(Console, PerftDepthsOutsideTheRange) {
     const std::vector<std::string> lines = session({"perft 0", "perft -3", "perft 500"});
     // Two boards and nothing else, then the refusal.
-    ASSERT_GE(lines.size(), 2 * start_board.size() + 1);
-    EXPECT_EQ(lines[2 * start_board.size()], "Error (perft depth 500 is too deep; at most 100): perft");
+    ASSERT_GE(lines.size(), 2 * start_board().size() + 1);
+    EXPECT_EQ(lines[2 * start_board().size()], "Error (perft depth 500 is too deep; at most 100): perft");
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("perft ", 0), std::string::npos) << line;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/draw_board.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -51,12 +52,17 @@ TEST(Protocol, UsermoveLines) {
 }
 
 TEST(Protocol, UndoRestoresThePosition) {
-    const std::vector<std::string> lines = session({"force", "usermove e2e4", "usermove e7e5", "undo", "undo", "db"});
-    const auto board = std::find(lines.begin(), lines.end(), "r n b q k b n r ");
-    ASSERT_NE(board, lines.end());
-    EXPECT_EQ(*(board + 1), "p p p p p p p p ");
-    EXPECT_EQ(*(board + 6), "P P P P P P P P ");
-    EXPECT_EQ(*(board + 3), "- - - - - - - -      no ep");
+    const std::vector<std::string> lines =
+        session({"force", "usermove e2e4", "usermove e7e5", "undo", "undo", "db", "ping 1"});
+    // The display before "pong", as the library draws the starting position.
+    Position start;
+    settspos(start, START_FEN);
+    testing::internal::CaptureStdout();
+    draw_board(start);
+    const std::vector<std::string> expected = split_lines(testing::internal::GetCapturedStdout());
+    const auto pong = std::find(lines.begin(), lines.end(), "pong 1");
+    ASSERT_GE(pong - lines.begin(), static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(pong - static_cast<long>(expected.size()), pong), expected);
 }
 
 TEST(Protocol, SetboardAcceptedAndRefused) {

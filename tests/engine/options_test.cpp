@@ -66,18 +66,23 @@ TEST(Options, NoponderTurnsPonderingOff) {
 
 // After its move the engine ponders only between "hard" and "easy". Whether it
 // ponders shows before "new" is done: "new" stops a ponder search and waits
-// for it, and a ponder search announces itself first.
+// for it, and a ponder search announces itself first. Each search starts from
+// another position, so that no line is cut short by what the table holds from
+// the search before (a line of one move gives nothing to ponder on).
 TEST(Options, HardAndEasyTurnPonderingOnAndOff) {
     EngineProcess engine({"noponder"});
     engine.send("st 1");
     const struct {
         const char* command;
+        const char* first_move;
         bool ponders;
-    } steps[] = {{nullptr, false}, {"hard", true}, {"easy", false}};
+    } steps[] = {{nullptr, "a2a3", false}, {"hard", "b2b3", true}, {"easy", "c2c3", false}};
     int ping = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.command ? step.command : "noponder");
         if (step.command) engine.send(step.command);
+        engine.send("force");
+        engine.send(std::string("usermove ") + step.first_move);
         engine.send("go");
         std::vector<std::string> seen;
         ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));

@@ -6,7 +6,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search pgo clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo install uninstall package clean
 
 all: build
 
@@ -40,9 +40,11 @@ test-asan: build-asan
 
 # The tests in which the search thread runs beside the command loop: the real
 # program driven through its pipes (searches, pondering, analysis, stop commands,
-# shutdown during a search, the relay thread). A reported race fails the test: the
-# program then ends at once with a status other than 0.
-TSAN_TESTS := SearchThread|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession
+# shutdown during a search, the relay thread), the search on several threads in
+# the library and in the program, and the shared tables under concurrent use. A
+# reported race fails the test: the program then ends at once with a status
+# other than 0.
+TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
@@ -53,7 +55,7 @@ test-tsan: build-tsan
 # libFuzzer runtime will do: clang++, else the newest clang++-N installed.
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 4000
-FUZZ_TARGETS := settspos parse_move book_builder book_file epd test_suite commands commands_threaded
+FUZZ_TARGETS := settspos parse_move book_builder book_file bin_book epd test_suite commands commands_threaded
 CLANGXX ?= $(shell command -v clang++ 2>/dev/null || ls /usr/bin/clang++-[0-9]* 2>/dev/null | sort -V | tail -n 1)
 build-fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_LTO=OFF
@@ -77,6 +79,15 @@ bench-search: build
 bench-perft: build
 	bench/perft.sh build/corvane
 
+# Several threads: the bench's nodes per second with threads=1 and threads=2,
+# and a 100-game match of threads=2 against threads=1 at 10 s + 0.1 s (about an
+# hour, XBoard under Xvfb). Run them on a quiet machine.
+bench-threads: build
+	bench/threads_nps.sh build/corvane
+
+bench-threads-match: build
+	bench/threads_match.py build/corvane
+
 # Profile-guided build in build-pgo/: an instrumented engine plays the bench and
 # perft, then the engine is rebuilt with the profile.
 PGO_DATA := $(CURDIR)/build-pgo-data
@@ -88,6 +99,22 @@ pgo:
 	cmake -S . -B build-pgo $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_PGO=USE -DCORVANE_PGO_DIR=$(PGO_DATA)
 	cmake --build build-pgo -j $(JOBS) --target corvane
 	./build-pgo/corvane bench
+
+# `make install` puts the Release build of build/ under PREFIX (bin/corvane, the
+# manual page, README and LICENSE, the XBoard plugin file); DESTDIR stages it
+# elsewhere. `make uninstall` removes the files that build/install_manifest.txt
+# lists. `make package` builds the Debian package from the same build:
+# build/corvane_VERSION_ARCH.deb.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/install_manifest.txt -P packaging/uninstall.cmake
+
+package: build
+	cd build && cpack -G DEB
+	@ls build/*.deb
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-pgo build-pgo-gen build-pgo-data

@@ -102,10 +102,12 @@ void reset_game() {
     game.max_depth = DEFAULT_MAX_DEPTH;
     game.sd_depth = 0;
     game.book_enabled = 1;
-    game.level_increment = 0;
+    game.level_increment_ms = 0;
     game.fixed_move_time = 0;
     game.engine_time_left = 0;
     game.ponder_move = 0;
+    game.post_thinking = 1;
     while (game.go_signal.try_acquire()) {
     }
+    game.search_requests = 0;
 }

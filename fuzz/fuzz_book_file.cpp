@@ -20,11 +20,6 @@ constexpr const char* probe_fens[] = {
     "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1",
 };
 
-void close_book() {
-    if (game.book_file != nullptr) std::fclose(game.book_file);
-    game.book_file = nullptr;
-}
-
 // Lookups and probes on every probe position; the position must come back as
 // it was and a chosen move must be one of the listed ones.
 void probe_all() {
@@ -35,7 +30,7 @@ void probe_all() {
         const BookEntry found = book_lookup(position);
         fuzz_check(found.key == 0 || found.key == position.hash_key, "a lookup finds only its own key");
         ply_moves[1] = generate_legal_moves(ply_moves[0], position);
-        const MoveEntry* chosen = probe_book(position);
+        const MoveEntry* chosen = probe_book(position, ply_moves[0], ply_moves[1]);
         fuzz_check(chosen == nullptr || (chosen >= ply_moves[0] && chosen < ply_moves[1]),
                    "a book move is one of the legal moves");
         fuzz_check_same(position, before, "probing leaves the position as it was");

@@ -77,3 +77,17 @@ bool read_integer(int32_t& value) {
     value = static_cast<int32_t>(result);
     return true;
 }
+
+bool read_rest_of_line(char* buffer) {
+    int c = next_char();
+    while (c == ' ' || c == '\t') c = next_char();
+    size_t length = 0;
+    while (c != EOF && c != '\n') {
+        if (length < TOKEN_SIZE - 1) buffer[length++] = static_cast<char>(c);
+        c = next_char();
+    }
+    const bool at_end = c == EOF && length == 0;
+    while (length > 0 && std::isspace(static_cast<unsigned char>(buffer[length - 1]))) --length;  // also a '\r'
+    buffer[length] = '\0';
+    return !at_end;
+}

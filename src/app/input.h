@@ -22,3 +22,11 @@ bool read_token(char* buffer);
 // follows, nothing is consumed and false is returned (the caller keeps its
 // value). Values beyond the 32-bit range are clamped to it.
 bool read_integer(int32_t& value);
+
+// Reads the rest of the current line (what follows the token just read) into
+// buffer (size TOKEN_SIZE), without its leading and trailing blanks and without
+// the line end, which is consumed. A longer rest is cut to 255 characters and
+// the rest of it consumed. For the commands whose arguments are their line
+// ("level", "setboard", "name"): a missing argument then never swallows the
+// next command. Returns false at the end of the input when nothing was read.
+bool read_rest_of_line(char* buffer);

@@ -30,7 +30,7 @@ void open_log_file() {
 }
 
 void EngineLog(int level, const char* text) {
-    if (!engine_log_quiet && (game.xboard_mode.load() == 0 || level == 0)) {
+    if (!engine_log_quiet && (level == 0 || (level == 1 && game.xboard_mode.load() == 0))) {
         std::fputs(text, stdout);
         std::fflush(stdout);
     }

@@ -1,9 +1,9 @@
 // The engine's one output routine and its numbered log file.
 //
 // EngineLog(level, text) writes text unchanged (it is not a format). Level 0
-// reaches standard output and the log always; level 1 (any non-zero level)
-// reaches the log always and standard output only until the interface has sent
-// "xboard" or "ics". Both streams are flushed at every call. Called from every
+// reaches standard output and the log always; level 1 reaches the log always
+// and standard output only until the interface has sent "xboard" or "ics";
+// LOG_ONLY reaches the log only (thinking lines after "nopost"). Both streams are flushed at every call. Called from every
 // thread without a lock: a single call reaches each stream whole, but messages
 // made of several calls may interleave with another thread's.
 #pragma once
@@ -18,6 +18,8 @@ extern FILE* log_file;
 // or truncates the file. On failure prints "*** couldn't open log_file: NAME" and
 // ends the process with exit status 1.
 void open_log_file();
+
+constexpr int LOG_ONLY = 2;
 
 void EngineLog(int level, const char* text);
 

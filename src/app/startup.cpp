@@ -7,6 +7,8 @@
 
 #include "app/input.h"
 #include "app/log.h"
+#include "app/usage.h"
+#include "app/version.h"
 #include "board/bittables.h"
 #include "board/zobrist.h"
 #include "engine/console.h"
@@ -21,13 +23,14 @@
 namespace {
 
 void print_greeting() {
-    print_stdout(
-        "Hello!  This is the Corvane Chess Engine, version 2.0 b1.\n"
+    print_stdoutf(
+        "Hello!  This is the Corvane Chess Engine, version %s.\n"
         "Written by the Corvane developers.\n"
         "Home page and contact: see the README that comes with the engine.\n"
         "This program is free software; the README states its licence.\n"
         "\n"
-        "Type \"help\" for a list of commands.\n");
+        "Type \"help\" for a list of commands.\n",
+        CORVANE_VERSION);
 }
 
 }  // namespace
@@ -42,15 +45,18 @@ void init_engine_tables() {
     ply_moves[0] = move_stack;
 }
 
-void engine_init() {
+void engine_init(const char* book_path) {
     // 1. The semaphores of the game state exist from static initialisation with
     //    their start counts (position_lock 1, output_lock 1, go_signal 0).
     // 2. Unbuffered input.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     // 3. The log.
     open_log_file();
-    // 4. The opening book.
-    open_book_file();
+    // 4. The opening book: the one named on the command line, else book.dat.
+    if (book_path != nullptr)
+        select_book(book_path);
+    else
+        open_book_file();
     // 5-8. Tables, piece values, hash keys, the ply-0 move list.
     init_engine_tables();
     // 9. The starting position.
@@ -60,8 +66,9 @@ void engine_init() {
 }
 
 int corvane_main(int argc, char** argv) {
+    if (answer_info_option(argc, argv) == 1) return 0;
     print_greeting();
-    engine_init();
+    engine_init(book_argument(argc, argv));
     if (parse_command_line(argc, argv) == 1) {
         cleanup();
         return 0;
@@ -97,17 +104,34 @@ void run_commands(FILE* stream) {
     set_command_input(nullptr);
 }
 
-void cleanup() {
-    print_stdout("cleaning up...\n");
-    // A search still running would go on using the tables and the log: stop it
-    // and wait (boundedly) until the search thread is idle. The stop request is
-    // repeated, since a ponder search starting just now clears it.
-    bool search_idle = false;
+namespace {
+
+// Stops any search for good and waits (boundedly) until the search thread is
+// idle; true when it is. The search reports nothing (the game has changed for
+// it), and position_lock is then kept: no search starts again and nothing of
+// one is printed from here on. The stop request is repeated, since a ponder
+// search starting just now clears it.
+bool stop_searching_for_good() {
+    static bool search_idle = false;
+    if (search_idle) return true;
+    search_idle = game.position_lock.try_acquire();
+    if (!search_idle) EngineLog(LOG_ONLY, "stopping the search for shutdown...\n");
+    game.analyzing = 0;
+    game_changed();
     game.position_wanted = 1;
     for (int attempt = 0; attempt < 500 && !search_idle; ++attempt) {
         game.stop_search = 1;
         search_idle = game.position_lock.try_acquire_for(std::chrono::milliseconds(10));
     }
+    return search_idle;
+}
+
+}  // namespace
+
+void cleanup() {
+    print_stdout("cleaning up...\n");
+    // A search still running would go on using the tables and the log.
+    const bool search_idle = stop_searching_for_good();
     // The chess-server relay never stops and may write to the log at any time,
     // so with it running the log is only flushed; the process end closes it.
     const bool log_writers_idle = search_idle && game.ics_mode.load() == 0;
@@ -123,6 +147,8 @@ void cleanup() {
 }
 
 void quit_engine() {
+    // The search ends before the goodbye, so that nothing of it follows.
+    stop_searching_for_good();
     EngineLog(0, "bye...\n");
     cleanup();
     std::exit(0);

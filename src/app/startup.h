@@ -7,10 +7,10 @@
 // runs and the process ends with status 0), table allocation, command loop.
 int corvane_main(int argc, char** argv);
 
-// Start-up in its fixed order: semaphores, unbuffered input, log file, book file,
-// bit tables, piece values, hash keys, ply-0 move list, starting position,
-// search thread.
-void engine_init();
+// Start-up in its fixed order: semaphores, unbuffered input, log file, book file
+// (the named one, else "book.dat"), bit tables, piece values, hash keys, ply-0
+// move list, starting position, search thread.
+void engine_init(const char* book_path = nullptr);
 
 // The tables every other module relies on (bit tables, piece values, hash keys,
 // ply-0 move list), built once; engine_init calls it, and so can tests.
@@ -28,10 +28,11 @@ void init_engine_tables();
 void run_commands(FILE* stream);
 
 // Shutdown: "cleaning up..." on standard output, the log closed, the
-// transposition tables freed (after any running search has been stopped). While
-// the chess-server relay runs the log is only flushed: that thread may still
-// write to it.
+// transposition tables freed (after any running search has been stopped, without
+// reporting). While the chess-server relay runs the log is only flushed: that
+// thread may still write to it.
 void cleanup();
 
-// "quit": "bye...", cleanup, exit status 0.
+// "quit" and the end of the input: any search stopped (it reports nothing),
+// then "bye...", cleanup, exit status 0.
 [[noreturn]] void quit_engine();

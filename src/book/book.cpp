@@ -1,10 +1,14 @@
 #include "book/book.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "app/log.h"
 #include "board/make_move.h"
 #include "board/zobrist.h"
+#include "book/polyglot.h"
 #include "engine/game_state.h"
 #include "moves/notation.h"
 
@@ -26,6 +30,66 @@ bool read_count(FILE* file, int32_t& count) {
     if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(bytes, 1, 4, file) != 4) return false;
     count = static_cast<int32_t>(static_cast<uint32_t>(read_le(bytes, 4)));
     return true;
+}
+
+// Read and update, as the design has it; a read-only book still plays.
+FILE* open_book_for_reading(const char* path) {
+    FILE* file = std::fopen(path, "r+b");
+    if (file == nullptr) file = std::fopen(path, "rb");
+    return file;
+}
+
+// "opening book NAME" and the rest of the message; the name goes whole, whatever
+// its length.
+void book_message(int level, const char* path, const char* rest) {
+    EngineLog(level, "opening book ");
+    EngineLog(level, path);
+    EngineLog(level, rest);
+}
+
+// The weight of each move of the list: the frequency of the position it leads
+// to, when that is at least BOOK_MIN_FREQUENCY. Returns the sum.
+int64_t book_dat_weights(Position& position, const MoveEntry* first, const MoveEntry* last, int64_t* weight) {
+    int64_t sum = 0;  // wide: frequencies are trusted only to be 32-bit numbers
+    for (const MoveEntry* entry = first; entry != last; ++entry) {
+        const size_t index = static_cast<size_t>(entry - first);
+        weight[index] = 0;
+        make_move(position, entry->move);
+        const BookEntry found = book_lookup(position);
+        if (found.key != 0 && found.frequency >= BOOK_MIN_FREQUENCY) {
+            weight[index] = found.frequency;
+            sum += found.frequency;
+        }
+        Unmake(position);
+    }
+    return sum;
+}
+
+// Takes a sound .bin book into use, or refuses it with its reason.
+void select_polyglot_book(const char* path, FILE* file) {
+    const PolyglotCheck check = polyglot_check_file(file);
+    char text[160];
+    switch (check.verdict) {
+    case PolyglotVerdict::sound:
+        polyglot_open(file, check.entries);
+        std::snprintf(text, sizeof text, ": .bin book, %lld entries.\n", static_cast<long long>(check.entries));
+        book_message(1, path, text);
+        return;
+    case PolyglotVerdict::empty:
+        book_message(0, path, " is empty; playing without a book.\n");
+        break;
+    case PolyglotVerdict::out_of_order:
+        std::snprintf(text, sizeof text,
+                      " is not a usable .bin book: its keys are out of order at entry %lld; playing without a book.\n",
+                      static_cast<long long>(check.disorder_at));
+        book_message(0, path, text);
+        break;
+    case PolyglotVerdict::bad_size:
+    case PolyglotVerdict::unreadable:
+        book_message(0, path, " cannot be read (a read failed); playing without a book.\n");
+        break;
+    }
+    std::fclose(file);
 }
 
 }  // namespace
@@ -74,6 +138,53 @@ void open_book_file() {
     game.book_file = file;
 }
 
+void close_book() {
+    if (game.book_file != nullptr) std::fclose(game.book_file);
+    game.book_file = nullptr;
+    polyglot_close();
+}
+
+void select_book(const char* path) {
+    close_book();
+    if (path == nullptr || path[0] == '\0') {
+        EngineLog(0, "Error (no book file named); playing without a book.\n");
+        return;
+    }
+    FILE* file = open_book_for_reading(path);
+    if (file == nullptr) {
+        if (errno == ENOENT) {
+            book_message(0, path, " NOT found.\n");
+        } else {
+            char text[160];
+            std::snprintf(text, sizeof text, " cannot be read (%s); playing without a book.\n", std::strerror(errno));
+            book_message(0, path, text);
+        }
+        return;
+    }
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file);
+        book_message(0, path, " cannot be read (not a regular file); playing without a book.\n");
+        return;
+    }
+    if (status.st_size % POLYGLOT_ENTRY_SIZE == 0) {
+        select_polyglot_book(path, file);
+        return;
+    }
+    if (!book_file_is_sound(file)) {
+        std::fclose(file);
+        book_message(0, path,
+                     " is damaged: its size fits neither a .bin book (a multiple of 16 bytes) nor book.dat"
+                     " (4 bytes and 32 per record); playing without a book.\n");
+        return;
+    }
+    game.book_file = file;
+    char text[160];
+    std::snprintf(text, sizeof text, ": book.dat format, %lld positions.\n",
+                  static_cast<long long>((status.st_size - 4) / BOOK_RECORD_SIZE));
+    book_message(1, path, text);
+}
+
 BookEntry book_lookup(const Position& position) {
     BookEntry not_found{};
     FILE* file = game.book_file;
@@ -97,30 +208,20 @@ BookEntry book_lookup(const Position& position) {
     }
 }
 
-MoveEntry* probe_book(Position& position) {
-    if (game.book_file == nullptr) return nullptr;
-    MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = ply_moves[1];
-    int32_t weight[MAX_MOVES];
-    int64_t sum = 0;  // wide: frequencies are trusted only to be 32-bit numbers
-    for (MoveEntry* entry = first; entry != last; ++entry) {
-        const size_t index = static_cast<size_t>(entry - first);
-        weight[index] = 0;
-        make_move(position, entry->move);
-        const BookEntry found = book_lookup(position);
-        if (found.key != 0 && found.frequency >= BOOK_MIN_FREQUENCY) {
-            weight[index] = found.frequency;
-            sum += found.frequency;
-        }
-        Unmake(position);
-    }
+MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last) {
+    int64_t weight[MAX_MOVES];
+    int64_t sum = 0;
+    if (polyglot_book_open())
+        sum = polyglot_weights(position, first, last, weight);
+    else if (game.book_file != nullptr)
+        sum = book_dat_weights(position, first, last, weight);
     if (sum == 0) return nullptr;
 
     int64_t r = static_cast<int64_t>(random32() % static_cast<uint64_t>(sum));
     MoveEntry* chosen = nullptr;
-    int32_t chosen_weight = 0;
+    int64_t chosen_weight = 0;
     for (MoveEntry* entry = first; entry != last; ++entry) {
-        const int32_t w = weight[entry - first];
+        const int64_t w = weight[entry - first];
         if (w == 0) continue;
         if (r < w) {
             chosen = entry;
@@ -133,8 +234,8 @@ MoveEntry* probe_book(Position& position) {
         char san[SAN_SIZE];
         move_to_san(san, chosen->move, position);
         print_stdout(game.opponent_is_computer.load() ? "tellics kibitz " : "tellics whisper ");
-        print_stdoutf("book move: %s, freq=%d (%d%%)\n", san, chosen_weight,
-                      static_cast<int>(static_cast<int64_t>(chosen_weight) * 100 / sum));
+        print_stdoutf("book move: %s, freq=%d (%d%%)\n", san, static_cast<int>(chosen_weight),
+                      static_cast<int>(chosen_weight * 100 / sum));
     }
     return chosen;
 }

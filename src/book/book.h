@@ -31,10 +31,23 @@ BookEntry decode_book_entry(const unsigned char* bytes);
 // A record for a position reached in a game: frequency 1, reserved bytes set.
 BookEntry new_book_entry(uint64_t key);
 
-// Opens "book.dat" as book_file. A missing file: "opening book book.dat NOT
+// Opens "book.dat" in the working directory as book_file (the book when no
+// other is named). A missing file: "opening book book.dat NOT
 // found."; a damaged one (its size is not 4 + 32 x count, or a negative count)
 // is refused with a message. Either way the engine plays without a book.
 void open_book_file();
+
+// Opens the named book in place of the open one, of either format, and reports
+// it: a file whose size is a multiple of 16 is a .bin book (book/polyglot.h),
+// refused when it is empty or its keys are out of order; any other file is a
+// book.dat file, refused when its size does not match its record count. A
+// refused or missing file gets one message at level 0 and the engine plays
+// without a book; the book in use is reported at level 1. Runs at start-up for
+// the command line's book= and at any time no search runs.
+void select_book(const char* path);
+
+// Closes the open book, of either format: no book until the next is opened.
+void close_book();
 
 // Checks an open book file's layout; false for a damaged one.
 bool book_file_is_sound(FILE* file);
@@ -43,8 +56,9 @@ bool book_file_is_sound(FILE* file);
 // read that comes back short counts as none).
 BookEntry book_lookup(const Position& position);
 
-// Chooses among the legal moves that the caller has just generated at
-// ply_moves[0]..ply_moves[1], by the frequencies (at least 10) of the positions
-// they lead to, with one draw of random32(). Null when none qualifies. On a chess
+// Chooses among the legal moves of the position, which the caller has just
+// generated into [first, last), with one draw of random32(): by the frequencies
+// (at least 10) of the positions they lead to in book.dat, or by the weights of
+// the position's entries in a .bin book. Null when none qualifies. On a chess
 // server the choice is announced. The position is the same again on return.
-MoveEntry* probe_book(Position& position);
+MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last);

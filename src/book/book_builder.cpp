@@ -256,9 +256,9 @@ bool write_book_file(const BookEntry* list, int32_t used) {
         report_write_failure("rename", error);
         return false;
     }
-    // The old handle still reads the replaced file; let it go.
-    if (game.book_file != nullptr) std::fclose(game.book_file);
-    game.book_file = nullptr;
+    // The old handle still reads the replaced file; let it go (and any other
+    // book: the new book.dat is the book from now on).
+    close_book();
     reopen_book_file();
     return true;
 }

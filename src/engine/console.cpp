@@ -8,6 +8,7 @@
 #include "app/log.h"
 #include "board/draw_board.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "engine/game_state.h"
 #include "engine/timeman.h"
 #include "eval/eval.h"
@@ -44,7 +45,8 @@ void release_position() { game.position_lock.release(); }
 void console_book() {
     Position& position = game.game_position;
     ply_moves[1] = generate_legal_moves(ply_moves[0], position);
-    if (const MoveEntry* choice = probe_book(position)) {
+    list_polyglot_moves(position, ply_moves[0], ply_moves[1]);  // a .bin book shows its moves first
+    if (const MoveEntry* choice = probe_book(position, ply_moves[0], ply_moves[1])) {
         EngineLog(1, "selected book move: ");
         print_move(1, choice->move, position);
         EngineLog(1, "\n");

@@ -3,10 +3,10 @@
 //
 // Locks: position_lock and output_lock are counting semaphores of count 1.
 // game_position changes on the main thread only under one of them ("usermove"
-// under output_lock; "new", "setboard", "undo" under position_lock) and on the
-// search thread only under both. Only the search thread holds both, taking
-// position_lock first. The flags are atomic words that both threads read and
-// write without a lock; the search polls stop_search and pondering.
+// under output_lock; "new", "setboard", "undo", "remove" under position_lock)
+// and on the search thread only under both. Only the search thread holds both,
+// taking position_lock first. The flags are atomic words that both threads read
+// and write without a lock; the search polls stop_search and pondering.
 #pragma once
 
 #include <atomic>
@@ -31,13 +31,23 @@ struct GameState {
     std::atomic<int32_t> max_depth{50};          // plies
     std::atomic<int32_t> sd_depth{0};            // the last "sd", 0 when none
     std::atomic<int32_t> book_enabled{1};
-    std::atomic<int32_t> level_increment{0};     // seconds
+    std::atomic<int32_t> level_increment_ms{0};  // milliseconds ("level 0 1 0.5" gives 500)
     std::atomic<int32_t> fixed_move_time{0};     // milliseconds, 0 = use the clock
     std::atomic<int32_t> engine_time_left{0};    // milliseconds
     std::atomic<int32_t> soft_time_limit{0};     // milliseconds from the start of the search
     std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low
     std::atomic<int64_t> last_command_time{0};   // read_clock() at the latest command token
     std::atomic<Move> ponder_move{0};            // the reply the engine expects
+    std::atomic<int32_t> post_thinking{1};       // "post" 1, "nopost" 0: thinking lines on standard output
+    // Bumped by every command that changes the game under a search ("new",
+    // "setboard", "undo", "remove", "force", a move that starts a new search,
+    // shutdown): a search that saw another value when it copied the game
+    // reports nothing.
+    std::atomic<uint32_t> game_generation{0};
+    // Search requests posted on go_signal and not yet taken by the search thread;
+    // a change of the game drops them (their posts then wake the thread for
+    // nothing).
+    std::atomic<int32_t> search_requests{0};
     // The main thread waits for position_lock ("new", "setboard", "undo", a
     // console command, shutdown): the search thread lets it in before it starts
     // another queued cycle, so the wait lasts one cycle, not all of them.
@@ -50,6 +60,16 @@ struct GameState {
 };
 
 extern GameState game;
+
+// Asks the search thread for one search cycle (main thread).
+void request_search();
+
+// The game changes under any search: the running one stops and will report
+// nothing, and the requests not yet taken are dropped. Takes output_lock for
+// the change, so that it falls between two decisions of the search thread;
+// game_changed_locked is for a caller that already holds it.
+void game_changed();
+void game_changed_locked();
 
 // Values that "new" restores.
 constexpr int32_t DEFAULT_MAX_DEPTH = 50;

@@ -8,6 +8,7 @@
 #include "engine/bench.h"
 #include "engine/game_state.h"
 #include "moves/move.h"
+#include "search/threads.h"
 #include "suites/testsuite.h"
 
 namespace {
@@ -25,6 +26,12 @@ int64_t leading_number(const char* value) {
     return number;
 }
 
+// The value as a number when it is digits only; -1 otherwise.
+int64_t whole_number(const char* value) {
+    if (*value == '\0' || std::strspn(value, "0123456789") != std::strlen(value)) return -1;
+    return leading_number(value);
+}
+
 void batch_banner(const char* what, const char* value) {
     EngineLog(1, what);
     EngineLog(1, value);
@@ -32,6 +39,13 @@ void batch_banner(const char* what, const char* value) {
 }
 
 }  // namespace
+
+const char* book_argument(int argc, char** argv) {
+    const char* book = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "book=", 5) == 0) book = argv[i] + 5;
+    return book;
+}
 
 int parse_command_line(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
@@ -59,6 +73,15 @@ int parse_command_line(int argc, char** argv) {
             } else {
                 game.hash_size = static_cast<int32_t>(megabytes * 1048576);
             }
+        } else if (named("threads")) {
+            const int64_t count = whole_number(value);
+            if (count >= 1 && count <= MAX_SEARCH_THREADS)
+                set_search_threads(static_cast<int>(count));
+            else
+                EngineLogf(0, "Error (threads must be 1 to %d; keeping %d): %s\n", MAX_SEARCH_THREADS,
+                           search_threads(), argument);
+        } else if (named("book")) {
+            // Opened at start-up (book_argument), in place of book.dat.
         } else if (named("pgntobook")) {
             batch_banner("processing pgn file ", value);
             build_book(value);

@@ -29,13 +29,15 @@ const char* read_word(char* buffer) {
     return buffer;
 }
 
-// "new", "setboard" and "undo" wait for the search thread to let go of the
-// position. A ponder search or an analysis only ends when asked to, so it is
-// stopped; a search on the clock is left to finish and report its move.
+// "new", "setboard", "undo" and "remove" change the game: any search on it is
+// stopped first and will report nothing (game_changed), then the command waits
+// for the search thread to let go of the position. The stop request is
+// repeated while waiting: every search that may still run belongs to the old
+// game.
 void take_position_lock() {
+    game_changed();
     game.position_wanted = 1;
-    while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10)))
-        if (game.pondering.load()) game.stop_search = 1;
+    while (!game.position_lock.try_acquire_for(std::chrono::milliseconds(10))) game.stop_search = 1;
     game.position_wanted = 0;
 }
 
@@ -54,7 +56,16 @@ void send_features() {
 void restart_analysis() {
     if (!game.analyzing.load()) return;
     game.stop_search = 1;
-    game.go_signal.release();
+    request_search();
+}
+
+// A ponder search ends when the engine may no longer ponder ("easy"), makes no
+// moves ("force") or is told to move now ("go"). Decided under output_lock, as
+// the search thread starts a ponder search under it; an analysis goes on.
+void stop_ponder_search() {
+    game.output_lock.acquire();
+    if (game.pondering.load() && !game.analyzing.load()) game.stop_search = 1;
+    game.output_lock.release();
 }
 
 void command_new() {
@@ -69,27 +80,52 @@ void command_new() {
     release_position_lock();
 }
 
+// Splits a line into at most max blank-separated fields, in place; returns
+// their number.
+int split_fields(char* line, char* fields[], int max) {
+    int count = 0;
+    char* c = line;
+    while (count < max) {
+        while (*c == ' ' || *c == '\t') ++c;
+        if (*c == '\0') break;
+        fields[count++] = c;
+        while (*c != '\0' && *c != ' ' && *c != '\t') ++c;
+        if (*c != '\0') *c++ = '\0';
+    }
+    return count;
+}
+
+// The position is the rest of the line. Its fields are joined with single
+// blanks; a position without move counters (as EPD writes it) gets 0 and 1.
 void command_setboard() {
-    take_position_lock();
-    char fen[6 * TOKEN_SIZE + 8];
+    char line[TOKEN_SIZE];
+    read_rest_of_line(line);
+    char* fields[6];
+    const int count = split_fields(line, fields, 6);
+    char fen[TOKEN_SIZE + 8];
     fen[0] = '\0';
     for (int field = 0; field < 6; ++field) {
-        char word[TOKEN_SIZE];
         if (field > 0) std::strcat(fen, " ");
-        std::strcat(fen, read_word(word));
+        std::strcat(fen, field < count ? fields[field] : field == 4 ? "0" : field == 5 ? "1" : "");
     }
-    if (settspos(game.game_position, fen) == nullptr) EngineLog(0, "tellusererror Illegal position\n");
+    take_position_lock();
+    if (count < 4 || settspos(game.game_position, fen) == nullptr)
+        EngineLog(0, "tellusererror Illegal position\n");
     release_position_lock();
     restart_analysis();
 }
 
-void command_undo() {
+// "undo" takes back one move, "remove" two (the interface takes back a whole
+// move of its user); neither goes back beyond the position that was set up.
+void command_take_back(int plies, const char* command) {
     take_position_lock();
-    if (game.game_position.ply_count == 0) {
-        EngineLog(0, "Error (no move to undo): undo\n");
+    if (game.game_position.ply_count < plies) {
+        EngineLogf(0, "Error (no move to undo): %s\n", command);
     } else {
-        EngineLog(0, "undoing last move...\n");
-        Unmake(game.game_position);
+        for (int n = 0; n < plies; ++n) {
+            EngineLog(0, "undoing last move...\n");
+            Unmake(game.game_position);
+        }
     }
     release_position_lock();
     restart_analysis();
@@ -139,8 +175,8 @@ void command_usermove() {
             game.pondering = 0;
         } else {
             EngineLog(1, "starting new search...\n");
-            game.stop_search = 1;
-            game.go_signal.release();
+            game_changed_locked();
+            request_search();
         }
     }
     game.output_lock.release();
@@ -177,25 +213,28 @@ int handle_protocol_command(const char* token) {
         quit_engine();
     } else if (is(token, "random")) {
     } else if (is(token, "force")) {
+        // The engine's own search or ponder search stops and plays nothing; an
+        // analysis goes on.
+        if (!game.analyzing.load()) game_changed();
         game.force_mode = 1;
     } else if (is(token, "go")) {
         game.force_mode = 0;
-        game.go_signal.release();
+        stop_ponder_search();  // the real search starts on the game as it stands
+        request_search();
     } else if (is(token, "playother") || is(token, "white") || is(token, "black")) {
     } else if (is(token, "level")) {
-        // Moves per control and base time are not used; the base may be written
-        // as minutes:seconds and the increment with a fraction, so both are read
-        // as words and only the increment's whole seconds are kept.
-        read_integer(number);
-        read_word(word);
-        read_word(word);
-        char* end = nullptr;
-        const long increment = std::strtol(word, &end, 10);
-        if (end != word) game.level_increment = static_cast<int32_t>(std::clamp<long>(increment, INT32_MIN, INT32_MAX));
+        // Moves per control and base time (which may be minutes:seconds) are not
+        // used; the increment may have a fraction of a second.
+        char line[TOKEN_SIZE];
+        read_rest_of_line(line);
+        char* fields[3];
+        int32_t increment_ms = 0;
+        if (split_fields(line, fields, 3) == 3 && parse_seconds_as_ms(fields[2], increment_ms))
+            game.level_increment_ms = increment_ms;
         game.fixed_move_time = 0;
     } else if (is(token, "st")) {
         if (read_integer(number)) game.fixed_move_time = clamp_product(number, 1000);
-        game.level_increment = 0;
+        game.level_increment_ms = 0;
     } else if (is(token, "sd")) {
         if (read_integer(number)) {
             game.max_depth = number;
@@ -224,21 +263,29 @@ int handle_protocol_command(const char* token) {
         game.book_enabled = enabled;
         EngineLog(0, enabled ? " book is on.\n\n" : " book is off.\n\n");
     } else if (is(token, "undo")) {
-        command_undo();
+        command_take_back(1, token);
     } else if (is(token, "remove")) {
+        command_take_back(2, token);
     } else if (is(token, "hard")) {
         game.ponder_enabled = 1;
     } else if (is(token, "easy")) {
         game.ponder_enabled = 0;
+        stop_ponder_search();
     } else if (is(token, "analyze")) {
         game.analyzing = 1;
         game.pondering = 1;
         game.force_mode = 1;
         if (game.sd_depth.load() == 0) game.max_depth = ANALYZE_MAX_DEPTH;
-        game.go_signal.release();
-    } else if (is(token, ".") || is(token, "post")) {
+        request_search();
+    } else if (is(token, ".")) {
+    } else if (is(token, "post")) {
+        game.post_thinking = 1;
+    } else if (is(token, "nopost")) {
+        game.post_thinking = 0;
     } else if (is(token, "name")) {
-        EngineLogf(1, "opponent is: %s\n", read_word(word));
+        char line[TOKEN_SIZE];
+        read_rest_of_line(line);
+        EngineLogf(1, "opponent is: %s\n", line);
     } else if (is(token, "rating")) {
         read_integer(number);
         read_integer(number);

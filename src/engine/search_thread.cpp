@@ -49,19 +49,29 @@ void search_thread_main() {
     for (;;) {
         // 1-5. Wake, take the position, copy it, start the clock.
         game.go_signal.acquire();
-        // A request left over from an analysis that has ended since: in force
-        // mode the engine never searches for its own move.
-        if (game.analyzing.load())
-            game.pondering = 1;
-        else if (game.force_mode.load())
-            continue;
         // A command waiting for the position goes before the cycles still queued.
         while (game.position_wanted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         game.position_lock.acquire();
-        game.output_lock.acquire();  // "usermove" may be changing the game right now
+        // Under output_lock: "usermove" may be changing the game right now, and
+        // a change of the game (which drops the requests and bumps the
+        // generation under this lock) falls either before this decision or
+        // after the stop flag is cleared here, never between.
+        game.output_lock.acquire();
+        // A request dropped by a change of the game since it was posted. And in
+        // force mode the engine never searches for its own move (a request left
+        // over from an analysis that has ended since).
+        const bool requested = game.search_requests.load() > 0;
+        if (requested) game.search_requests.fetch_sub(1);
+        if (!requested || (!game.analyzing.load() && game.force_mode.load())) {
+            if (!game.analyzing.load()) game.pondering = 0;
+            release_both();
+            continue;
+        }
+        if (game.analyzing.load()) game.pondering = 1;
+        const uint32_t generation = game.game_generation.load();
         copy_game_for_search();
-        game.output_lock.release();
         game.stop_search = 0;
+        game.output_lock.release();
         set_time_limits();
 
         for (;;) {
@@ -76,14 +86,15 @@ void search_thread_main() {
 
             // 8. A ponder search, an analysis or a search after the game ended
             //    reports nothing. Tested under output_lock, as "usermove" decides
-            //    a ponder hit under it. Nor does a search whose game has moved on
-            //    since it was copied (a move played during the engine's own
-            //    search): its move belongs to another position. After a ponder
-            //    hit the game is the ponder search's position again.
+            //    a ponder hit under it. Nor does a search whose game a command
+            //    has changed since it was copied ("new", "setboard", "undo",
+            //    "remove", "force", a move played during the engine's own
+            //    search, shutdown): its move belongs to another game. A ponder
+            //    hit changes nothing here: the game is then the ponder search's
+            //    position.
             game.output_lock.acquire();
-            const bool game_moved_on = game.game_position.ply_count != search_position.ply_count ||
-                                       game.game_position.hash_key != search_position.hash_key;
-            if (game.pondering.load() || game.game_over.load() || game_moved_on) {
+            const bool changed = game.game_generation.load() != generation;
+            if (game.pondering.load() || game.game_over.load() || changed) {
                 game.pondering = 0;
                 release_both();
                 break;

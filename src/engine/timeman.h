@@ -23,5 +23,12 @@ constexpr int32_t TIME_MARGIN_DIVISOR = 32;   // plus 1/32 of the time left
 // Sets soft_time_limit and hard_time_limit from the game state and logs them:
 // a fixed time per move when one is set; otherwise a 25th (soft) and a 10th
 // (hard) of the time left plus the whole increment, never more than the time
-// left minus the safety margin.
+// left minus the safety margin. The log shows the increment in seconds, with
+// its fraction when it has one ("inc=2", "inc=0.5").
 void set_time_limits();
+
+// Reads seconds written as a decimal number with an optional sign and fraction
+// ("2", "0.5", "-1.25"), up to the first other character, as milliseconds
+// (digits beyond the third decimal are dropped; the value is clamped to the
+// 32-bit range). Returns false, leaving ms unchanged, when no digit is there.
+bool parse_seconds_as_ms(const char* text, int32_t& ms);

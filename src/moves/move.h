@@ -54,9 +54,10 @@ constexpr int MAX_PLY = 100;
 constexpr int MAX_MOVES = 512;
 constexpr int MOVE_STACK_SIZE = (MAX_PLY + 1) * MAX_MOVES;
 
-// The shared move-list storage of all plies. The list of ply p begins at
-// ply_moves[p]; whoever generates it stores the end in ply_moves[p + 1].
-// One thread at a time (the search thread, or the main thread when no search runs).
+// Move-list storage by ply for work outside the search (console commands,
+// perft). The list of ply p begins at ply_moves[p]; whoever generates it stores
+// the end in ply_moves[p + 1]. One thread at a time. Every search thread keeps
+// lists of the same shape in its own record (search/worker.h).
 extern MoveEntry move_stack[MOVE_STACK_SIZE];
 extern MoveEntry* ply_moves[MAX_PLY + 1];
 

@@ -15,8 +15,9 @@
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "search/search.h"
+#include "search/threads.h"
 
-SearchStats last_search_stats;
+SearchStats& last_search_stats = main_worker.stats;
 
 namespace {
 
@@ -25,9 +26,14 @@ unsigned long elapsed_centiseconds(const SearchStats& stats) {
     return static_cast<unsigned long>((read_clock() - stats.start_time) / 10);
 }
 
+// Nodes of both kinds of every thread, for the thinking lines.
+unsigned long searched_nodes(const SearchStats& stats) {
+    return static_cast<unsigned long>(stats.nodes + stats.qnodes + helper_nodes());
+}
+
 // Puts the best line's first move in front and sorts the rest behind it (the
 // whole list when the move is not in it).
-void reorder_root_moves(MoveEntry* begin, MoveEntry* end) {
+void reorder_root_moves(const PvLine& root_pv, MoveEntry* begin, MoveEntry* end) {
     for (MoveEntry* entry = begin; entry != end; ++entry) {
         if (entry->move == root_pv.moves[0].move) {
             std::swap(*entry, *begin);
@@ -77,6 +83,10 @@ void sort_root_moves(MoveEntry* begin, MoveEntry* end) {
 
 namespace {
 
+// The level of the thinking lines: standard output and the log, or after
+// "nopost" the log only.
+int thinking_level() { return game.post_thinking.load() ? 0 : LOG_ONLY; }
+
 // A thinking line: the prefix, then the line as print_pv writes it, in one write
 // so that no other output can tear it.
 void print_thinking(int level, const char* prefix, const PvLine& pv, const Position& position) {
@@ -105,17 +115,19 @@ int validate_pv(const Position& position, PvLine& pv) {
     return 1;
 }
 
-int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32_t beta, int k) {
-    ++stats.nodes;
-    MoveEntry* const first = ply_moves[0];
-    MoveEntry* const last = ply_moves[1];
+int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t beta, int k) {
+    SearchStats& stats = w.stats;
+    const bool main = w.index == 0;
+    count_node(stats.nodes);
+    MoveEntry* const first = w.ply_moves[0];
+    MoveEntry* const last = w.ply_moves[1];
     if (first == last) return alpha;
     PvLine child;
     for (MoveEntry* entry = first; entry != last; ++entry) {
         make_move(position, entry->move);
-        in_check[1] = side_to_move_in_check(position);
+        w.in_check[1] = side_to_move_in_check(position);
         int32_t ext = 0;
-        if (in_check[1]) {
+        if (w.in_check[1]) {
             ext = 15;
             ++stats.check_extensions;
         }
@@ -123,44 +135,95 @@ int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32
         const int32_t depth = ONE_PLY * k + ext - ONE_PLY;
         int32_t score;
         if (entry == first) {
-            score = -search(position, child, stats, -beta, -alpha, depth, 1, 1, 1, max_ply);
+            score = -search(w, position, child, -beta, -alpha, depth, 1, 1, 1, max_ply);
         } else {
-            score = -search(position, child, stats, -alpha - 1, -alpha, depth, 1, 0, 1, max_ply);
+            score = -search(w, position, child, -alpha - 1, -alpha, depth, 1, 0, 1, max_ply);
             if (alpha < score && score < beta)
-                score = -search(position, child, stats, -beta, -alpha, depth, 1, 0, 1, max_ply);
+                score = -search(w, position, child, -beta, -alpha, depth, 1, 0, 1, max_ply);
         }
         entry->score = score;
         Unmake(position);
-        if (game.stop_search.load()) return 0;
+        if (search_stopped(w)) return 0;
 
         if (score > alpha) {
-            set_pv(root_pv, entry->move, score, child);
+            PvLine& line = w.root_pv;
+            set_pv(line, entry->move, score, child);
             stats.pv_depth = k;
             stats.pv_max_ply = max_ply;
-            if (!validate_pv(position, root_pv)) {
+            if (!validate_pv(position, line) && main) {
                 EngineLog(1, "line no good!\n");
                 draw_board(position);
-                print_pv(1, root_pv, position);
+                print_pv(1, line, position);
             }
-            const unsigned long nodes = static_cast<unsigned long>(stats.nodes + stats.qnodes);
             char prefix[64];
             if (score >= beta) {
-                std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats), nodes);
-                print_thinking(0, prefix, root_pv, position);
+                if (main) {
+                    std::snprintf(prefix, sizeof prefix, "%2d&   +++ %6lu %9lu ", k, elapsed_centiseconds(stats),
+                                  searched_nodes(stats));
+                    print_thinking(thinking_level(), prefix, line, position);
+                }
                 return beta;
             }
-            std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats), nodes);
-            print_thinking(0, prefix, root_pv, position);
+            if (main) {
+                std::snprintf(prefix, sizeof prefix, "%2d& %5d %6lu %9lu ", k, score, elapsed_centiseconds(stats),
+                              searched_nodes(stats));
+                print_thinking(thinking_level(), prefix, line, position);
+            }
             alpha = score;
         }
     }
     return alpha;
 }
 
+void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, int timed) {
+    const bool main = w.index == 0;
+    SearchStats& stats = w.stats;
+    MoveEntry* const first = w.ply_moves[0];
+    MoveEntry* const last = w.ply_moves[1];
+    for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
+        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+        if (k > 1) {
+            const int32_t s = w.root_pv.moves[0].score;
+            alpha = s - 33;
+            beta = s + 33;
+            reorder_root_moves(w.root_pv, first, last);
+        }
+        int fail_lows = 0, fail_highs = 0;
+        int32_t h;
+        for (;;) {
+            h = root_search(w, position, alpha, beta, k);
+            if (search_stopped(w)) return;
+            char line[96];
+            const bool failed_low = h <= alpha;
+            if (!widen_window(alpha, beta, h, fail_lows, fail_highs, line, sizeof line)) {
+                stats.failed_low = 0;
+                break;
+            }
+            stats.failed_low = failed_low ? 1 : 0;
+            if (main) EngineLog(1, line);
+            if (k > 1) reorder_root_moves(w.root_pv, first, last);
+        }
+        if (main) {
+            char prefix[64];
+            std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
+                          searched_nodes(stats));
+            print_thinking(thinking_level(), prefix, w.root_pv, position);
+            publish_main_iteration(k);
+        }
+        if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
+        if (timed && !game.pondering.load() && k >= 6 &&
+            read_clock() - stats.start_time > game.soft_time_limit.load() / 2)
+            break;
+    }
+}
+
 int iterative_deepening(Position& position, int timed) {
+    SearchWorker& w = main_worker;
+    init_search_worker(w, 0, game.stop_search);
+    PvLine& line = w.root_pv;
     // 1. No line yet.
-    root_pv.count = 0;
-    root_pv.moves[0] = {0, 0};
+    line.count = 0;
+    line.moves[0] = {0, 0};
     const bool pondering = game.pondering.load() != 0;
 
     // 2. A game that is already drawn.
@@ -171,87 +234,58 @@ int iterative_deepening(Position& position, int timed) {
     }
 
     // 3. The root's legal moves; none is mate or stalemate.
-    in_check[0] = side_to_move_in_check(position);
-    MoveEntry* const first = ply_moves[0];
+    w.in_check[0] = side_to_move_in_check(position);
+    MoveEntry* const first = w.ply_moves[0];
     MoveEntry* const last = generate_legal_moves(first, position);
-    ply_moves[1] = last;
-    if (first == last) return in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
+    w.ply_moves[1] = last;
+    if (first == last) return w.in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
 
     // 4. The book, early in the game.
     if (game.book_enabled.load() && !pondering && position.ply_count <= BOOK_PLY_LIMIT) {
-        if (const MoveEntry* book_move = probe_book(position)) {
-            root_pv.count = 1;
-            root_pv.moves[0] = *book_move;
-            return RESULT_NONE;
+        if (const MoveEntry* book_move = probe_book(position, first, last)) {
+            line.count = 1;
+            line.moves[0] = *book_move;
+            return result_after_move(position, book_move->move);
         }
     }
 
     // 5. A fresh search.
-    SearchStats& stats = last_search_stats;
+    SearchStats& stats = w.stats;
     clear_search_stats(stats);
-    clear_killers();
+    clear_killers(w);
     std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);
 
     // 6. A first score for every root move.
     for (MoveEntry* entry = first; entry != last; ++entry) {
         make_move(position, entry->move);
-        in_check[1] = side_to_move_in_check(position);
-        PvLine line;
+        w.in_check[1] = side_to_move_in_check(position);
+        PvLine quiet_line;
         int32_t max_ply = 0;
-        entry->score = -quiesce(position, line, stats, -INFINITE_SCORE, INFINITE_SCORE, 1, 0, max_ply);
+        entry->score = -quiesce(w, position, quiet_line, -INFINITE_SCORE, INFINITE_SCORE, 1, 0, max_ply);
         Unmake(position);
     }
 
     // 7. The best of them leads.
     sort_root_moves(first, last);
-    root_pv.count = 1;
-    root_pv.moves[0] = *first;
+    line.count = 1;
+    line.moves[0] = *first;
 
-    // 8. A forced move needs no search.
-    if (!pondering && last - first == 1) return RESULT_NONE;
+    // 8. A forced move needs no search; the game may end with it all the same.
+    if (!pondering && last - first == 1) return result_after_move(position, first->move);
 
     // 9.
     EngineLogf(1, "game stage at root = %d\n", position.game_stage);
 
-    // 10. Iterations. Nothing lies beyond the last ply of the per-ply arrays, so
-    //     a deeper "sd" stops there (and the depth in twentieths of a ply stays
-    //     far from overflowing in an analysis that never ends).
+    // 10. Iterations, with the helper threads beside them. Nothing lies beyond
+    //     the last ply of the per-ply arrays, so a deeper "sd" stops there (and
+    //     the depth in twentieths of a ply stays far from overflowing in an
+    //     analysis that never ends).
     const int32_t max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
-    for (int k = 1; k <= max_depth; ++k) {
-        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (k > 1) {
-            const int32_t s = root_pv.moves[0].score;
-            alpha = s - 33;
-            beta = s + 33;
-            reorder_root_moves(first, last);
-        }
-        int fail_lows = 0, fail_highs = 0;
-        int32_t h;
-        for (;;) {
-            h = root_search(position, stats, alpha, beta, k);
-            if (game.stop_search.load()) goto finished;
-            char line[96];
-            const bool failed_low = h <= alpha;
-            if (!widen_window(alpha, beta, h, fail_lows, fail_highs, line, sizeof line)) {
-                stats.failed_low = 0;
-                break;
-            }
-            stats.failed_low = failed_low ? 1 : 0;
-            EngineLog(1, line);
-            if (k > 1) reorder_root_moves(first, last);
-        }
-        char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "%2d. %5d %6lu %9lu ", k, h, elapsed_centiseconds(stats),
-                      static_cast<unsigned long>(stats.nodes + stats.qnodes));
-        print_thinking(0, prefix, root_pv, position);
-        if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
-        if (timed && !game.pondering.load() && k >= 6 &&
-            read_clock() - stats.start_time > game.soft_time_limit.load() / 2)
-            break;
-    }
+    start_helpers(position, w);
+    search_iterations(w, position, max_depth, timed);
+    stop_helpers(w);
 
-finished:
     // 11.
-    print_search_stats(position, stats, root_pv.moves[0].score);
-    return result_after_move(position, root_pv.moves[0].move);
+    print_search_stats(position, stats, line.moves[0].score);
+    return result_after_move(position, line.moves[0].move);
 }

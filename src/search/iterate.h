@@ -6,18 +6,31 @@
 #include "moves/notation.h"
 #include "search/draw.h"
 #include "search/stats.h"
+#include "search/worker.h"
 
 // Judges whether the game is already over (unless pondering), tries the book,
 // then deepens one ply per iteration with an aspiration window until max_depth,
 // a mate score, the clock or stop_search ends it. Leaves the line in root_pv and
-// returns the SearchResult of the position after its first move (or of the root
-// when it has no move). timed: the driver may also stop between iterations by
-// the clock. The position is the same again on return.
+// returns the SearchResult of the position after its first move, also when that
+// is a book move or a forced single reply played without a search (or of the
+// root when it has no move). timed: the driver may also stop between
+// iterations by the clock. The position is the same again on return. The
+// thinking lines reach standard output only while post_thinking is set. Runs
+// on main_worker; with several threads set (search/threads.h) the helpers
+// search beside it from the first iteration until it stops.
 int iterative_deepening(Position& position, int timed);
 
-// One iteration over the root moves (in list order), fail-hard; prints a
-// thinking line whenever the best move changes.
-int32_t root_search(Position& position, SearchStats& stats, int32_t alpha, int32_t beta, int iteration);
+// The iterations of one thread's search over the root list at
+// worker.ply_moves[0] .. [1], from next_iteration(worker, 0) up to max_depth,
+// each with an aspiration window around the previous score. Ends on a mate
+// score or the worker's stop flag, and (timed, main thread, not pondering)
+// when half the soft time limit has passed after iteration 6 or later. Only the
+// main thread prints.
+void search_iterations(SearchWorker& worker, Position& position, int32_t max_depth, int timed);
+
+// One iteration over the root moves (in list order), fail-hard; the main
+// thread prints a thinking line whenever the best move changes.
+int32_t root_search(SearchWorker& worker, Position& position, int32_t alpha, int32_t beta, int iteration);
 
 // Highest score first, keeping the order of equal scores.
 void sort_root_moves(MoveEntry* begin, MoveEntry* end);
@@ -40,5 +53,6 @@ int validate_pv(const Position& position, PvLine& pv);
 bool widen_window(int32_t& alpha, int32_t& beta, int32_t h, int& fail_lows, int& fail_highs, char* line,
                   size_t line_size);
 
-// The statistics of the latest search (for the thinking summary and tests).
-extern SearchStats last_search_stats;
+// The statistics of the latest search, summed over its threads
+// (main_worker.stats; for the thinking summary, the bench and tests).
+extern SearchStats& last_search_stats;

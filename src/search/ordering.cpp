@@ -5,10 +5,7 @@
 #include "moves/movegen.h"
 #include "moves/validate.h"
 
-PvLine root_pv;
-int32_t in_check[MAX_PLY + 1];
-KillerSlot killer_first[MAX_PLY];
-KillerSlot killer_second[MAX_PLY];
+PvLine& root_pv = main_worker.root_pv;
 
 namespace {
 
@@ -21,11 +18,11 @@ void blank_duplicates(MoveEntry* begin, MoveEntry* end, Move a, Move b, Move c, 
 }
 
 // The stages shared by both pickers: principal-variation move, then hash moves.
-MoveEntry* stored_move_stages(Position& p, int ply, MovePicker& picker, int after_hash) {
+MoveEntry* stored_move_stages(const SearchWorker& w, Position& p, int ply, MovePicker& picker, int after_hash) {
     switch (picker.stage) {
         case STAGE_PV:
             picker.stage = STAGE_HASH_1;
-            picker.pv_move.move = root_pv.moves[ply].move;
+            picker.pv_move.move = w.root_pv.moves[ply].move;
             if (picker.pv_move.move != 0 && is_move_valid(p, picker.pv_move.move)) return &picker.pv_move;
             [[fallthrough]];
         case STAGE_HASH_1:
@@ -54,31 +51,32 @@ void select_best(MoveEntry* begin, MoveEntry* end) {
     if (best != begin) std::swap(*best, *begin);
 }
 
-MoveEntry* next_move(Position& p, int ply, MovePicker& picker) {
+MoveEntry* next_move(SearchWorker& w, Position& p, int ply, MovePicker& picker) {
+    MoveEntry** const lists = w.ply_moves;
     for (;;) {
         switch (picker.stage) {
             case STAGE_PV:
             case STAGE_HASH_1:
             case STAGE_HASH_2:
-                if (MoveEntry* entry = stored_move_stages(p, ply, picker, STAGE_GENERATE_CAPTURES)) return entry;
+                if (MoveEntry* entry = stored_move_stages(w, p, ply, picker, STAGE_GENERATE_CAPTURES)) return entry;
                 break;
             case STAGE_GENERATE_CAPTURES:
-                ply_moves[ply + 1] = generate_moves(ply_moves[ply], p, 0, 1);
-                blank_duplicates(ply_moves[ply], ply_moves[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
+                lists[ply + 1] = generate_moves(lists[ply], p, 0, 1);
+                blank_duplicates(lists[ply], lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
                                  picker.hash_move_2.move);
-                picker.next = ply_moves[ply];
+                picker.next = lists[ply];
                 picker.stage = STAGE_CAPTURES;
                 break;
             case STAGE_CAPTURES:
-                if (picker.next < ply_moves[ply + 1]) {
-                    select_best(picker.next, ply_moves[ply + 1]);
+                if (picker.next < lists[ply + 1]) {
+                    select_best(picker.next, lists[ply + 1]);
                     return picker.next++;
                 }
                 picker.stage = STAGE_KILLER_1;
                 break;
             case STAGE_KILLER_1: {
                 picker.stage = STAGE_KILLER_2;
-                const Move killer = killer_first[ply].move;
+                const Move killer = w.killer_first[ply].move;
                 if (killer != 0 && killer != picker.pv_move.move && killer != picker.hash_move_1.move &&
                     killer != picker.hash_move_2.move && is_move_valid(p, killer)) {
                     picker.killer_entry = {killer, 0};
@@ -88,24 +86,24 @@ MoveEntry* next_move(Position& p, int ply, MovePicker& picker) {
             }
             case STAGE_KILLER_2: {
                 picker.stage = STAGE_GENERATE_QUIETS;
-                const Move killer = killer_second[ply].move;
+                const Move killer = w.killer_second[ply].move;
                 if (killer != 0 && killer != picker.pv_move.move && killer != picker.hash_move_1.move &&
-                    killer != picker.hash_move_2.move && killer != killer_first[ply].move && is_move_valid(p, killer)) {
+                    killer != picker.hash_move_2.move && killer != w.killer_first[ply].move && is_move_valid(p, killer)) {
                     picker.killer_entry = {killer, 0};
                     return &picker.killer_entry;
                 }
                 break;
             }
             case STAGE_GENERATE_QUIETS:
-                picker.next = picker.quiet_start = ply_moves[ply + 1];
-                ply_moves[ply + 1] = generate_moves(picker.quiet_start, p, 1, 0);
-                blank_duplicates(picker.quiet_start, ply_moves[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
-                                 picker.hash_move_2.move, killer_first[ply].move, killer_second[ply].move);
+                picker.next = picker.quiet_start = lists[ply + 1];
+                lists[ply + 1] = generate_moves(picker.quiet_start, p, 1, 0);
+                blank_duplicates(picker.quiet_start, lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
+                                 picker.hash_move_2.move, w.killer_first[ply].move, w.killer_second[ply].move);
                 picker.stage = STAGE_QUIETS;
                 break;
             case STAGE_QUIETS:
-                if (picker.next < ply_moves[ply + 1]) {
-                    select_best(picker.next, ply_moves[ply + 1]);
+                if (picker.next < lists[ply + 1]) {
+                    select_best(picker.next, lists[ply + 1]);
                     ++picker.quiet_count;
                     return picker.next++;
                 }
@@ -117,24 +115,25 @@ MoveEntry* next_move(Position& p, int ply, MovePicker& picker) {
     }
 }
 
-MoveEntry* next_evasion(Position& p, int ply, MovePicker& picker) {
+MoveEntry* next_evasion(SearchWorker& w, Position& p, int ply, MovePicker& picker) {
+    MoveEntry** const lists = w.ply_moves;
     for (;;) {
         switch (picker.stage) {
             case STAGE_PV:
             case STAGE_HASH_1:
             case STAGE_HASH_2:
-                if (MoveEntry* entry = stored_move_stages(p, ply, picker, STAGE_GENERATE_EVASIONS)) return entry;
+                if (MoveEntry* entry = stored_move_stages(w, p, ply, picker, STAGE_GENERATE_EVASIONS)) return entry;
                 break;
             case STAGE_GENERATE_EVASIONS:
-                ply_moves[ply + 1] = generate_legal_moves(ply_moves[ply], p);
-                blank_duplicates(ply_moves[ply], ply_moves[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
+                lists[ply + 1] = generate_legal_moves(lists[ply], p);
+                blank_duplicates(lists[ply], lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
                                  picker.hash_move_2.move);
-                picker.next = ply_moves[ply];
+                picker.next = lists[ply];
                 picker.stage = STAGE_EVASIONS;
                 break;
             case STAGE_EVASIONS:
-                if (picker.next < ply_moves[ply + 1]) {
-                    select_best(picker.next, ply_moves[ply + 1]);
+                if (picker.next < lists[ply + 1]) {
+                    select_best(picker.next, lists[ply + 1]);
                     return picker.next++;
                 }
                 picker.stage = STAGE_DONE;
@@ -145,9 +144,9 @@ MoveEntry* next_evasion(Position& p, int ply, MovePicker& picker) {
     }
 }
 
-void record_killer(Move move, int ply) {
-    KillerSlot& first = killer_first[ply];
-    KillerSlot& second = killer_second[ply];
+void record_killer(SearchWorker& w, Move move, int ply) {
+    KillerSlot& first = w.killer_first[ply];
+    KillerSlot& second = w.killer_second[ply];
     if (move == first.move) {
         ++first.count;
     } else if (move == second.move) {
@@ -160,6 +159,6 @@ void record_killer(Move move, int ply) {
     if (second.count > first.count) std::swap(first, second);
 }
 
-void clear_killers() {
-    for (int ply = 0; ply < MAX_PLY; ++ply) killer_first[ply] = killer_second[ply] = {0, 0};
+void clear_killers(SearchWorker& w) {
+    for (int ply = 0; ply < MAX_PLY; ++ply) w.killer_first[ply] = w.killer_second[ply] = {0, 0};
 }

@@ -12,20 +12,11 @@
 #include "board/position.h"
 #include "moves/move.h"
 #include "moves/notation.h"
+#include "search/worker.h"
 
-// The root's line: entry p is the move the previous iteration expects at ply p.
-extern PvLine root_pv;
-
-// in_check[p]: the side to move at ply p of the current line is in check.
-extern int32_t in_check[MAX_PLY + 1];
-
-struct KillerSlot {
-    Move move;
-    int32_t count;
-};
-// First and second killers by ply; cleared at the start of every search.
-extern KillerSlot killer_first[MAX_PLY];
-extern KillerSlot killer_second[MAX_PLY];
+// The main thread's root line (main_worker.root_pv): after a search, the line
+// it chose; the first move is the move to play, the second the reply to ponder on.
+extern PvLine& root_pv;
 
 struct MovePicker {
     int32_t stage;
@@ -55,15 +46,16 @@ enum PickerStage {
 };
 
 // Next entry to try, or null when the node has no more. The caller writes the
-// move's score into the entry.
-MoveEntry* next_move(Position& position, int ply, MovePicker& picker);
-MoveEntry* next_evasion(Position& position, int ply, MovePicker& picker);
+// move's score into the entry. The lists, killers and principal variation are
+// the worker's.
+MoveEntry* next_move(SearchWorker& worker, Position& position, int ply, MovePicker& picker);
+MoveEntry* next_evasion(SearchWorker& worker, Position& position, int ply, MovePicker& picker);
 
 // Swaps the entry of highest score in [begin, end) (the first of equals) to begin.
 void select_best(MoveEntry* begin, MoveEntry* end);
 
 // A quiet move that caused a cut-off at the ply.
-void record_killer(Move move, int ply);
+void record_killer(SearchWorker& worker, Move move, int ply);
 
 // Clears both killer arrays.
-void clear_killers();
+void clear_killers(SearchWorker& worker);

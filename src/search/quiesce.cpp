@@ -18,16 +18,17 @@ void set_pv(PvLine& pv, Move move, int32_t score, const PvLine& child) {
     pv.count = count + 1;
 }
 
-MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
+MoveEntry* next_quiesce_move(SearchWorker& w, Position& p, int ply, QuiescePicker& picker) {
+    MoveEntry** const lists = w.ply_moves;
     if (picker.stage == 0) {
         picker.stage = 5;
-        picker.pv_move = {root_pv.moves[ply].move, 0};
+        picker.pv_move = {w.root_pv.moves[ply].move, 0};
         if (picker.pv_move.move != 0 && is_move_valid(p, picker.pv_move.move)) return &picker.pv_move;
     }
     if (picker.stage == 5) {
-        MoveEntry* const first = ply_moves[ply];
-        MoveEntry* const last = generate_moves(first, p, in_check[ply], 1);
-        ply_moves[ply + 1] = last;
+        MoveEntry* const first = lists[ply];
+        MoveEntry* const last = generate_moves(first, p, w.in_check[ply], 1);
+        lists[ply + 1] = last;
         for (MoveEntry* entry = first; entry != last; ++entry) {
             if (entry->move == picker.pv_move.move) {
                 entry->move = 0;  // already tried
@@ -40,26 +41,27 @@ MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
         picker.next = first;
         picker.stage = 8;
     }
-    if (picker.next >= ply_moves[ply + 1]) return nullptr;
-    select_best(picker.next, ply_moves[ply + 1]);
+    if (picker.next >= lists[ply + 1]) return nullptr;
+    select_best(picker.next, lists[ply + 1]);
     return picker.next++;
 }
 
-[[gnu::flatten]] int32_t quiesce(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int ply, int follow_pv,
-                int32_t& max_ply) {
+[[gnu::flatten]] int32_t quiesce(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t beta, int ply,
+                                 int follow_pv, int32_t& max_ply) {
+    SearchStats& stats = w.stats;
     // 1. Bookkeeping.
-    ++stats.qnodes;
+    count_node(stats.qnodes);
     pv.count = 0;
     if (ply > max_ply) max_ply = ply;
 
     // 2. The clock, on the same count as the node search.
-    if (out_of_time(stats)) return 0;
+    if (out_of_time(w)) return 0;
 
     // 3. A lower bound from the depth-preferred table can cut at once.
     ++stats.hash_probes;
-    if (const HashEntry* entry = probe_trans_table(p.hash_key, 1)) {
+    if (HashEntry entry; probe_trans_table(p.hash_key, 1, entry)) {
         ++stats.hash_hits;
-        if (entry->bound == BOUND_LOWER && entry->score >= beta) {
+        if (entry.bound == BOUND_LOWER && entry.score >= beta) {
             ++stats.hash_fail_highs;
             return beta;
         }
@@ -77,17 +79,17 @@ MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
     if (ply >= MAX_PLY - 1) return alpha;
 
     // 6. The picker.
-    ply_moves[ply + 1] = ply_moves[ply];
-    QuiescePicker picker{follow_pv && ply < root_pv.count ? 0 : 5, nullptr, {0, 0}};
+    w.ply_moves[ply + 1] = w.ply_moves[ply];
+    QuiescePicker picker{follow_pv && ply < w.root_pv.count ? 0 : 5, nullptr, {0, 0}};
     int first = 1;
     PvLine child;
 
     // 7. Captures and promotions (all moves in check).
-    while (MoveEntry* entry = next_quiesce_move(p, ply, picker)) {
+    while (MoveEntry* entry = next_quiesce_move(w, p, ply, picker)) {
         const Move move = entry->move;
         if (move == 0) continue;
         // Delta test: even winning the piece on the square cannot reach alpha.
-        if (!in_check[ply] && move_promotion(move) == 0 &&
+        if (!w.in_check[ply] && move_promotion(move) == 0 &&
             piece_value(p.board[move_to(move)]) + stand_pat_alpha + 50 < alpha) {
             ++stats.qsearch_prunes;
             continue;
@@ -98,9 +100,8 @@ MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
             Unmake(p);
             continue;
         }
-        in_check[ply + 1] = side_to_move_in_check(p);
-        const int32_t score =
-            -quiesce(p, child, stats, -beta, -alpha, ply + 1, first && follow_pv ? 1 : 0, max_ply);
+        w.in_check[ply + 1] = side_to_move_in_check(p);
+        const int32_t score = -quiesce(w, p, child, -beta, -alpha, ply + 1, first && follow_pv ? 1 : 0, max_ply);
         Unmake(p);
         if (score >= beta) return beta;
         if (score > alpha) {
@@ -113,7 +114,7 @@ MoveEntry* next_quiesce_move(Position& p, int ply, QuiescePicker& picker) {
     }
 
     // 8. Mated.
-    if (in_check[ply] && first) {
+    if (w.in_check[ply] && first) {
         pv.count = 0;
         return ply - MATE_SCORE;
     }

@@ -44,7 +44,7 @@ inline bool pawn_to_seventh_or_eighth(Move move, int mover) {
 }
 
 // Extensions of a move just made, in twentieths of a ply (at most one ply).
-int32_t extension(const Position& p, Move move, int gives_check, int single_reply, SearchStats& stats) {
+[[gnu::always_inline]] inline int32_t extension(const Position& p, Move move, int gives_check, int single_reply, SearchStats& stats) {
     int32_t ext = 0;
     if (single_reply) {
         ext += 15;
@@ -85,20 +85,21 @@ inline void raise_history(Move move, int32_t depth) {
 
 }  // namespace
 
-int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32_t beta, int32_t depth, int ply,
+int32_t search(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t beta, int32_t depth, int ply,
                int follow_pv, int null_ok, int32_t& max_ply) {
+    SearchStats& stats = w.stats;
     // 1. Below one ply the quiescence search takes over.
     pv.count = 0;
-    if (depth < ONE_PLY) return quiesce(p, pv, stats, alpha, beta, ply, follow_pv, max_ply);
+    if (depth < ONE_PLY) return quiesce(w, p, pv, alpha, beta, ply, follow_pv, max_ply);
     // The per-ply arrays end at ply 99: a node there gets its static score.
     if (ply >= MAX_PLY - 1) return evaluate(p);
 
     // 2. Bookkeeping.
     if (ply > max_ply) max_ply = ply;
-    ++stats.nodes;
+    count_node(stats.nodes);
 
     // 3. The clock, once every 50,001 nodes of either kind.
-    if (out_of_time(stats)) return 0;
+    if (out_of_time(w)) return 0;
 
     // 4. Repetition, fifty moves, bare minor pieces.
     if (is_search_draw(p)) return 0;
@@ -109,39 +110,39 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
     MovePicker picker{};
     for (int table = 1; table >= 0; --table) {
         ++stats.hash_probes;
-        const HashEntry* entry = probe_trans_table(p.hash_key, table);
-        if (entry == nullptr) continue;
+        HashEntry entry;
+        if (!probe_trans_table(p.hash_key, table, entry)) continue;
         ++stats.hash_hits;
-        if (entry->depth >= plies) {
-            if (entry->bound == BOUND_LOWER && entry->score >= beta) {
+        if (entry.depth >= plies) {
+            if (entry.bound == BOUND_LOWER && entry.score >= beta) {
                 ++stats.hash_fail_highs;
                 return beta;
             }
-            if (entry->bound == BOUND_UPPER && entry->score <= alpha) {
+            if (entry.bound == BOUND_UPPER && entry.score <= alpha) {
                 ++stats.hash_fail_lows;
                 return alpha;
             }
-            if (entry->bound == BOUND_EXACT) {
+            if (entry.bound == BOUND_EXACT) {
                 ++stats.hash_exact;
                 pv.count = 0;
-                return score_from_table(entry->score, ply);
+                return score_from_table(entry.score, ply);
             }
         }
-        (table == 1 ? picker.hash_move_1 : picker.hash_move_2).move = entry->move;
+        (table == 1 ? picker.hash_move_1 : picker.hash_move_2).move = entry.move;
     }
 
     // 6. No list of this ply yet.
-    ply_moves[ply + 1] = ply_moves[ply];
+    w.ply_moves[ply + 1] = w.ply_moves[ply];
 
     // 7. Null move: if passing still fails high, so will a real move.
-    if (null_ok && !in_check[ply] && depth > ONE_PLY && p.white_material > 0 && p.black_material > 0) {
+    if (null_ok && !w.in_check[ply] && depth > ONE_PLY && p.white_material > 0 && p.black_material > 0) {
         const int32_t reduction = depth > 3 * ONE_PLY && p.white_material + p.black_material > 2400 ? 3 : 2;
         const int saved_ep = make_null_move(p);
         PvLine null_pv;
-        const int32_t value = -search(p, null_pv, stats, -beta, -beta + 1, depth - ONE_PLY * reduction - ONE_PLY,
+        const int32_t value = -search(w, p, null_pv, -beta, -beta + 1, depth - ONE_PLY * reduction - ONE_PLY,
                                       ply, 0, 0, max_ply);
         unmake_null_move(p, saved_ep);
-        if (game.stop_search.load(std::memory_order_relaxed)) return 0;
+        if (search_stopped(w)) return 0;
         if (value >= beta) return beta;
     }
 
@@ -150,13 +151,13 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
     int32_t best = alpha;
     int searched = 0;
     int first = 1;
-    picker.stage = follow_pv && ply < root_pv.count ? STAGE_PV : STAGE_HASH_1;
-    const bool evading = in_check[ply] != 0;
-    const bool single_reply = evading && generate_legal_moves(ply_moves[ply], p) - ply_moves[ply] == 1;
+    picker.stage = follow_pv && ply < w.root_pv.count ? STAGE_PV : STAGE_HASH_1;
+    const bool evading = w.in_check[ply] != 0;
+    const bool single_reply = evading && generate_legal_moves(w.ply_moves[ply], p) - w.ply_moves[ply] == 1;
     PvLine child;
 
     // 9. The moves.
-    while (MoveEntry* entry = evading ? next_evasion(p, ply, picker) : next_move(p, ply, picker)) {
+    while (MoveEntry* entry = evading ? next_evasion(w, p, ply, picker) : next_move(w, p, ply, picker)) {
         const Move move = entry->move;
         if (move == 0) continue;
 
@@ -169,7 +170,7 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
         }
         // 9.2 Check.
         const int gives_check = side_to_move_in_check(p);
-        in_check[ply + 1] = gives_check;
+        w.in_check[ply + 1] = gives_check;
         // 9.3 Extensions.
         const int32_t ext = extension(p, move, gives_check, single_reply, stats);
         const int mover = 1 - p.side_to_move;
@@ -190,26 +191,26 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
         const int32_t new_depth = depth + ext - ONE_PLY;
         int32_t score;
         if (first) {
-            score = -search(p, child, stats, -beta, -best, new_depth, ply + 1, follow_pv, 1, max_ply);
+            score = -search(w, p, child, -beta, -best, new_depth, ply + 1, follow_pv, 1, max_ply);
         } else {
             const bool reducible = best + 1 == beta && searched >= 4 && depth >= 3 * ONE_PLY && !evading &&
-                                   !gives_check && move != killer_first[ply].move &&
-                                   move != killer_second[ply].move && !tactical;
+                                   !gives_check && move != w.killer_first[ply].move &&
+                                   move != w.killer_second[ply].move && !tactical;
             if (ext == 0 && reducible)
-                score = -search(p, child, stats, -best - 1, -best, depth - 2 * ONE_PLY, ply + 1, 0, 1, max_ply);
+                score = -search(w, p, child, -best - 1, -best, depth - 2 * ONE_PLY, ply + 1, 0, 1, max_ply);
             else
                 score = best + 1;
             if (score > best) {
-                score = -search(p, child, stats, -best - 1, -best, new_depth, ply + 1, 0, 1, max_ply);
+                score = -search(w, p, child, -best - 1, -best, new_depth, ply + 1, 0, 1, max_ply);
                 if (best < score && score < beta)
-                    score = -search(p, child, stats, -beta, -best, new_depth, ply + 1, 0, 1, max_ply);
+                    score = -search(w, p, child, -beta, -best, new_depth, ply + 1, 0, 1, max_ply);
             }
         }
         entry->score = score;
 
         // 9.6 Back.
         Unmake(p);
-        if (game.stop_search.load(std::memory_order_relaxed)) return 0;
+        if (search_stopped(w)) return 0;
 
         // 9.7 A better move, or a cut-off.
         if (score > best) {
@@ -219,7 +220,7 @@ int32_t search(Position& p, PvLine& pv, SearchStats& stats, int32_t alpha, int32
                 if (first) ++stats.fail_highs_first;
                 store_lower_bound(p.hash_key, move, beta, plies);
                 if (!is_capture(move)) {
-                    record_killer(move, ply);
+                    record_killer(w, move, ply);
                     raise_history(move, depth);
                 }
                 return beta;

@@ -14,6 +14,23 @@ void clear_search_stats(SearchStats& stats) {
     stats.start_time = read_clock();
 }
 
+void add_search_counters(SearchStats& total, const SearchStats& helper) {
+    total.nodes += helper.nodes;
+    total.qnodes += helper.qnodes;
+    total.hash_probes += helper.hash_probes;
+    total.hash_hits += helper.hash_hits;
+    total.hash_fail_highs += helper.hash_fail_highs;
+    total.hash_fail_lows += helper.hash_fail_lows;
+    total.hash_exact += helper.hash_exact;
+    total.fail_highs += helper.fail_highs;
+    total.fail_highs_first += helper.fail_highs_first;
+    total.qsearch_prunes += helper.qsearch_prunes;
+    total.pp_extensions += helper.pp_extensions;
+    total.recapture_extensions += helper.recapture_extensions;
+    total.single_reply_extensions += helper.single_reply_extensions;
+    total.check_extensions += helper.check_extensions;
+}
+
 void print_search_stats(Position& position, const SearchStats& s, int32_t score) {
     using ul = unsigned long;
     const uint64_t ms = static_cast<uint64_t>(read_clock() - s.start_time + 1);

@@ -1,8 +1,14 @@
 // Per-search statistics: node counts, the clock reference, the flag that selects
 // the hard time limit, and counters of the table, cut-offs, extensions and
 // pruning. Counters are 64-bit so that an analysis of hours never wraps.
+//
+// Each search thread keeps its own record. While a search runs, the main
+// thread reads the node counts of the helpers for its thinking lines, so those
+// two are raised and read whole (count_node, read_node_count); when the
+// helpers have stopped, their counters are added into the main thread's record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -29,6 +35,17 @@ struct SearchStats {
     int32_t pv_max_ply;  // deepest ply of the root move search that changed it
 };
 
+// One more node in a node counter (nodes or qnodes). Only the owning thread
+// raises it, so a plain add suffices; the load and store are whole words for
+// the threads that read it meanwhile.
+inline void count_node(uint64_t& counter) {
+    std::atomic_ref<uint64_t> word(counter);
+    word.store(word.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+inline uint64_t read_node_count(const uint64_t& counter) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(counter)).load(std::memory_order_relaxed);
+}
+
 // Every field 0 except start_time = read_clock().
 void clear_search_stats(SearchStats& stats);
 
@@ -36,3 +53,8 @@ void clear_search_stats(SearchStats& stats);
 // analysis, a one-line summary for the server on standard output. position is
 // the root position; score the score of the root's best line.
 void print_search_stats(Position& position, const SearchStats& stats, int32_t score);
+
+// Adds the counters of a helper's search (nodes, table, cut-offs, extensions,
+// prunes) into the main thread's record; the clock, the fail-low flag and the
+// principal-variation depths stay the main thread's.
+void add_search_counters(SearchStats& total, const SearchStats& helper);

@@ -23,16 +23,26 @@ TableMapping mappings[2];
 
 // Zeroed memory straight from the kernel, the table starting on a 2 MB boundary
 // with huge pages asked for (advice only): probes, which land anywhere in the
-// table, then seldom miss the address-translation cache. Pages are committed as
-// they are first used, so a large table costs nothing at start-up.
-HashEntry* map_table(TableMapping& mapping, size_t size) {
+// table, then seldom miss the address-translation cache. The pages are
+// committed at allocation (see allocate_trans_table).
+HashSlot* map_table(TableMapping& mapping, size_t size) {
     const size_t length = size + HUGE_PAGE;
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     mapping = {base, length};
     const uintptr_t start = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     if (size >= HUGE_PAGE) madvise(reinterpret_cast<void*>(start), size / HUGE_PAGE * HUGE_PAGE, MADV_HUGEPAGE);
-    return reinterpret_cast<HashEntry*>(start);
+    return reinterpret_cast<HashSlot*>(start);
+}
+
+// Commits a table's pages now, so that the first search does not pay for
+// their first touch: the kernel prefaults them in one call where it can,
+// otherwise they are written. Fresh from the kernel, they are zero either way.
+void commit_table(HashSlot* table, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(table, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    std::memset(static_cast<void*>(table), 0, bytes);
 }
 
 void unmap_table(TableMapping& mapping) {
@@ -48,17 +58,36 @@ void size_tables(int64_t bytes) {
     trans_table.slot_mask = slots - 1;
 }
 
+// The part of each table that is committed at allocation and emptied by
+// clear_hash_tables: its first entry_count slots, which hold every slot in use.
+size_t table_bytes() { return static_cast<size_t>(trans_table.entry_count) * sizeof(HashSlot); }
+
+// Both words of a slot are read and written whole: other threads may be
+// writing the same slot at the same moment.
+inline uint64_t load_word(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
+inline void store_word(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
 void write_entry(uint64_t key, int32_t depth, int32_t score, int32_t bound, Move move) {
     const uint64_t slot = key & trans_table.slot_mask;
-    HashEntry& deep = trans_table.tables[1][slot];
-    HashEntry& recent = trans_table.tables[0][slot];
-    const HashEntry entry{key, depth, score, bound, move};
-    if (depth < deep.depth) {
-        recent = entry;
+    HashSlot& deep = trans_table.tables[1][slot];
+    HashSlot& recent = trans_table.tables[0][slot];
+    const uint64_t data = pack_hash_data(depth, score, bound, move);
+    const uint64_t deep_data = load_word(deep.data);
+    if (hash_data_depth(data) < hash_data_depth(deep_data)) {
+        store_word(recent.data, data);
+        store_word(recent.check, key ^ data);
         return;
     }
-    if (deep.depth > recent.depth) recent = deep;
-    deep = entry;
+    // The displaced entry moves whole: if another thread tore it meanwhile, it
+    // stays torn in table 0 and never matches.
+    if (hash_data_depth(deep_data) > hash_data_depth(load_word(recent.data))) {
+        store_word(recent.data, deep_data);
+        store_word(recent.check, load_word(deep.check));
+    }
+    store_word(deep.data, data);
+    store_word(deep.check, key ^ data);
 }
 
 }  // namespace
@@ -70,7 +99,7 @@ void allocate_trans_table() {
         size_tables(bytes);
         EngineLogf(1, "hash size=%d, max entries=%d, actual entries=%d\n", static_cast<int>(bytes),
                    static_cast<int>(trans_table.entry_count), static_cast<int>(trans_table.slot_count));
-        const size_t size = static_cast<size_t>(bytes) < sizeof(HashEntry) ? sizeof(HashEntry) : static_cast<size_t>(bytes);
+        const size_t size = static_cast<size_t>(bytes) < sizeof(HashSlot) ? sizeof(HashSlot) : static_cast<size_t>(bytes);
         trans_table.tables[0] = map_table(mappings[0], size);
         trans_table.tables[1] = map_table(mappings[1], size);
         if (trans_table.tables[0] && trans_table.tables[1]) break;
@@ -80,6 +109,7 @@ void allocate_trans_table() {
         bytes /= 2;
     }
     game.hash_size = static_cast<int32_t>(bytes);
+    for (HashSlot* table : trans_table.tables) commit_table(table, table_bytes());
 }
 
 void free_trans_table() {
@@ -89,13 +119,16 @@ void free_trans_table() {
 }
 
 void clear_hash_tables() {
-    for (HashEntry* table : trans_table.tables)
-        if (table) std::memset(table, 0, trans_table.entry_count * sizeof(HashEntry));
+    for (HashSlot* table : trans_table.tables)
+        if (table) std::memset(static_cast<void*>(table), 0, table_bytes());
 }
 
-HashEntry* probe_trans_table(uint64_t key, int table) {
-    HashEntry& entry = trans_table.tables[table][key & trans_table.slot_mask];
-    return entry.key == key ? &entry : nullptr;
+bool probe_trans_table(uint64_t key, int table, HashEntry& entry) {
+    HashSlot& slot = trans_table.tables[table][key & trans_table.slot_mask];
+    const uint64_t data = load_word(slot.data);
+    if ((load_word(slot.check) ^ data) != key) return false;
+    entry = unpack_hash_data(key, data);
+    return true;
 }
 
 void store_upper_bound(uint64_t key, int32_t score, int32_t plies) {

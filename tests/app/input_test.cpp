@@ -82,4 +82,39 @@ TEST_F(InputTest, LongTokensAreCut) {
     EXPECT_STREQ(token, "next");
 }
 
+// A command whose argument is its line reads up to the line end and no
+// further; the next line's first token is the next command.
+TEST_F(InputTest, RestOfLineStopsAtTheLineEnd) {
+    feed("name  Joe Smith  \r\nsetboard\nlevel 40 5\n" + std::string(300, 'b') + "\nping 3\nname Ann");
+    char token[TOKEN_SIZE];
+    char line[TOKEN_SIZE];
+    const struct {
+        const char* command;
+        std::string rest;
+    } lines[] = {
+        {"name", "Joe Smith"},  // blanks around it and the carriage return dropped
+        {"setboard", ""},       // nothing on the line: the next command stays unread
+        {"level", "40 5"},
+    };
+    for (const auto& expected : lines) {
+        ASSERT_TRUE(read_token(token));
+        EXPECT_STREQ(token, expected.command);
+        ASSERT_TRUE(read_rest_of_line(line));
+        EXPECT_EQ(std::string(line), expected.rest);
+    }
+    // A line longer than the buffer is cut and the rest of it consumed.
+    ASSERT_TRUE(read_rest_of_line(line));
+    EXPECT_EQ(std::string(line), std::string(255, 'b'));
+    ASSERT_TRUE(read_token(token));
+    EXPECT_STREQ(token, "ping");
+    ASSERT_TRUE(read_rest_of_line(line));
+    EXPECT_STREQ(line, "3");
+    // The last line may lack its line end; then the input is over.
+    ASSERT_TRUE(read_token(token));
+    ASSERT_TRUE(read_rest_of_line(line));
+    EXPECT_STREQ(line, "Ann");
+    EXPECT_FALSE(read_rest_of_line(line));
+    EXPECT_STREQ(line, "");
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         {"relay", {"ics chess.example.org"}, nullptr, false},
         {"relay, input closed", {"ics chess.example.org", "ping 1"}, "pong 1", true},
         {"search on the clock", {"st 30", "go"}, " 3. ", false},
+        {"search on the clock, input closed", {"st 30", "go"}, " 3. ", true},
         {"analysis", {"analyze"}, " 3. ", false},
         {"analysis, input closed", {"analyze"}, " 3. ", true},
         {"ponder search", {"hard", "st 1", "go"}, "=== ANALYZING ", false},
@@ -41,10 +42,20 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         std::vector<std::string> lines;
         EXPECT_EQ(c.close_input ? engine.end_input(&lines) : engine.quit(&lines), 0);
         ASSERT_GE(lines.size(), 2u);
+        // The search is stopped first: it plays nothing, and nothing of it
+        // follows the goodbye, on the output or in the log.
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("move ", 0) == 0; }),
+                  0);
         const auto bye = std::find(lines.begin(), lines.end(), "bye...");
-        EXPECT_NE(bye, lines.end());
-        EXPECT_NE(std::find(bye, lines.end(), "cleaning up..."), lines.end());
-        EXPECT_NE(engine.log().find("bye...\n"), std::string::npos);
+        ASSERT_NE(bye, lines.end());
+        EXPECT_EQ(std::vector<std::string>(bye + 1, lines.end()), std::vector<std::string>{"cleaning up..."});
+        const std::string log = engine.log();
+        const size_t log_bye = log.find("bye...\n");
+        ASSERT_NE(log_bye, std::string::npos);
+        std::string after = log.substr(log_bye + 7);
+        // Only the relay writes on, from its own thread.
+        for (size_t at; (at = after.find("creating ICS thread...\n")) != std::string::npos;) after.erase(at, 23);
+        EXPECT_EQ(after, "");
     }
 }
 

@@ -1,8 +1,11 @@
 // Choosing a book move: the frequency threshold, the weighted draw from the
-// shared generator, transpositions and the chess-server announcement.
+// shared generator, transpositions, the chess-server announcement and the
+// list of legal moves probed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "book/book.h"
 #include "book/book_builder.h"
 #include "book/book_test_helpers.h"
+#include "book/polyglot.h"
 #include "engine/game_state.h"
 #include "moves/movegen.h"
 #include "moves/notation.h"
@@ -30,48 +34,6 @@ void build_from(const std::vector<std::pair<Sans, int>>& games) {
     ASSERT_NE(game.book_file, nullptr);
 }
 
-// Plays the moves on game_position and generates its legal moves at ply 0, as
-// the "book" command does before it probes.
-void set_up(const Sans& sans) {
-    settspos(game.game_position, START_FEN);
-    for (const std::string& san : sans) {
-        const Move move = parse_move(san.c_str(), game.game_position).move;
-        ASSERT_NE(move, 0u) << san;
-        make_move(game.game_position, move);
-    }
-    ply_moves[1] = generate_legal_moves(ply_moves[0], game.game_position);
-}
-
-Move move_of(const std::string& san) { return parse_move(san.c_str(), game.game_position).move; }
-
-std::string san_of(Move move) {
-    char san[SAN_SIZE];
-    move_to_san(san, move, game.game_position);
-    return san;
-}
-
-bool same_state(const RandomState& a, const RandomState& b) {
-    return std::memcmp(a.y, b.y, sizeof a.y) == 0 && a.j == b.j && a.k == b.k && a.seeded == b.seeded;
-}
-
-// Probes once and says whether exactly one draw of the generator was used
-// (true) or none (false); anything else fails the test.
-bool probe_used_one_draw(const MoveEntry*& choice) {
-    const RandomState before = random_state;
-    RandomState after_one = before;
-    random32_step(after_one);
-    const Position position_before = game.game_position;
-    choice = probe_book(game.game_position);
-    const Position& after = game.game_position;
-    EXPECT_EQ(std::memcmp(position_before.board, after.board, sizeof after.board), 0) << "the position changed";
-    EXPECT_EQ(position_before.hash_key, after.hash_key);
-    EXPECT_EQ(position_before.ply_count, after.ply_count);
-    EXPECT_TRUE(position_is_consistent(after));
-    if (same_state(random_state, before)) return false;
-    EXPECT_TRUE(same_state(random_state, after_one)) << "more than one draw";
-    return true;
-}
-
 struct ThresholdCase {
     const char* name;
     std::vector<std::pair<Sans, int>> games;
@@ -89,7 +51,7 @@ TEST(BookProbe, OnlyPositionsSeenTenTimesCount) {
         SCOPED_TRACE(c.name);
         ScratchWorkDir dir;
         build_from(c.games);
-        set_up({});
+        set_up_book_position({});
         for (int round = 0; round < 20; ++round) {
             const MoveEntry* choice = nullptr;
             const bool drew = probe_used_one_draw(choice);
@@ -108,7 +70,7 @@ TEST(BookProbe, OnlyPositionsSeenTenTimesCount) {
 TEST(BookProbe, ChoicesFollowTheFrequenciesThroughTheSharedGenerator) {
     ScratchWorkDir dir;
     build_from({{{"e4", "e5"}, 30}, {{"d4", "d5"}, 10}});
-    set_up({});
+    set_up_book_position({});
     const Move e4 = move_of("e4"), d4 = move_of("d4");
     // The weighted walk goes through the legal-move list in its order.
     Move list_first = 0, list_second = 0;
@@ -130,7 +92,7 @@ TEST(BookProbe, ChoicesFollowTheFrequenciesThroughTheSharedGenerator) {
         RandomState copy = random_state;
         const uint32_t r = random32_step(copy) % 40u;
         const Move expected = r < static_cast<uint32_t>(first_weight) ? list_first : list_second;
-        const MoveEntry* choice = probe_book(game.game_position);
+        const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
         ASSERT_NE(choice, nullptr);
         ASSERT_EQ(choice->move, expected) << "draw " << i;
         e4_count += choice->move == e4;
@@ -144,29 +106,29 @@ TEST(BookProbe, TranspositionsShareTheirCount) {
     // Five games each way reach the same position after three plies (knight
     // moves: a double step last would leave an en-passant square in the key).
     build_from({{{"Nf3", "Nf6", "Nc3"}, 5}, {{"Nc3", "Nf6", "Nf3"}, 5}});
-    set_up({"Nf3", "Nf6"});
-    const MoveEntry* choice = probe_book(game.game_position);
+    set_up_book_position({"Nf3", "Nf6"});
+    const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nc3");
-    set_up({"Nc3", "Nf6"});
-    choice = probe_book(game.game_position);
+    set_up_book_position({"Nc3", "Nf6"});
+    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(san_of(choice->move), "Nf3");
     // Each way alone was seen five times: nothing from the start.
-    set_up({});
-    EXPECT_EQ(probe_book(game.game_position), nullptr);
+    set_up_book_position({});
+    EXPECT_EQ(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
 }
 
 TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
     ScratchWorkDir dir;
     build_from({{{"e4", "e5"}, 30}, {{"d4", "d5"}, 10}});
-    set_up({});
+    set_up_book_position({});
     game.ics_mode = 1;
     for (int computer = 0; computer <= 1; ++computer) {
         game.opponent_is_computer = computer;
         for (int i = 0; i < 8; ++i) {
             testing::internal::CaptureStdout();
-            const MoveEntry* choice = probe_book(game.game_position);
+            const MoveEntry* choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
             const std::string said = testing::internal::GetCapturedStdout();
             ASSERT_NE(choice, nullptr);
             const std::string prefix = computer ? "tellics kibitz " : "tellics whisper ";
@@ -178,14 +140,55 @@ TEST(BookProbe, OnAChessServerTheChoiceIsAnnounced) {
     game.ics_mode = 0;
     game.opponent_is_computer = 0;
     testing::internal::CaptureStdout();
-    ASSERT_NE(probe_book(game.game_position), nullptr);
+    ASSERT_NE(probe_book(game.game_position, ply_moves[0], ply_moves[1]), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The search probes with its own root list, not the console's list at
+// ply_moves[0]: both formats (and the .bin listing) must read the list they are
+// given. Here the given list is a reversed copy and the ply-0 list is empty.
+TEST(BookProbe, TheProbeUsesTheListItIsGiven) {
+    for (const bool bin : {false, true}) {
+        SCOPED_TRACE(bin ? ".bin" : "book.dat");
+        ScratchWorkDir dir;
+        if (bin) {
+            write_file("book.bin", bin_bytes({{bin_key_after({}), bin_move("e2e4"), 30},
+                                              {bin_key_after({}), bin_move("d2d4"), 10}}));
+            testing::internal::CaptureStdout();
+            select_book("book.bin");
+            testing::internal::GetCapturedStdout();
+        } else {
+            build_from({{{"e4", "e5"}, 30}, {{"d4", "d5"}, 10}});
+        }
+        set_up_book_position({});
+        MoveEntry own[MAX_MOVES];
+        const int count = static_cast<int>(std::reverse_copy(ply_moves[0], ply_moves[1], own) - own);
+        ply_moves[1] = ply_moves[0];
+
+        std::map<std::string, int> chosen;
+        for (int i = 0; i < 100; ++i) {
+            const MoveEntry* choice = probe_book(game.game_position, own, own + count);
+            ASSERT_NE(choice, nullptr);
+            ASSERT_TRUE(choice >= own && choice < own + count) << "not an entry of the given list";
+            ++chosen[san_of(choice->move)];
+        }
+        EXPECT_EQ(chosen.size(), 2u);
+        EXPECT_GT(chosen["e4"], chosen["d4"]);
+
+        testing::internal::CaptureStdout();
+        list_polyglot_moves(game.game_position, own, own + count);
+        const std::string listed = testing::internal::GetCapturedStdout();
+        if (bin)
+            EXPECT_EQ(listed, "book moves: 2\n  e4      weight     30   75%\n  d4      weight     10   25%\n");
+        else
+            EXPECT_EQ(listed, "");
+    }
 }
 
 TEST(BookProbe, WithoutABookFileThereIsNoBookMove) {
     ScratchWorkDir dir;
     ASSERT_EQ(game.book_file, nullptr);
-    set_up({});
+    set_up_book_position({});
     const MoveEntry* choice = nullptr;
     EXPECT_FALSE(probe_used_one_draw(choice));
     EXPECT_EQ(choice, nullptr);

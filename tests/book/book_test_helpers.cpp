@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "board/make_move.h"
+#include "board/zobrist.h"
 #include "book/book_builder.h"
+#include "book/polyglot.h"
 #include "engine/game_state.h"
 #include "moves/movegen.h"
 #include "moves/notation.h"
@@ -20,8 +23,7 @@ ScratchWorkDir::ScratchWorkDir() : path_(make_scratch_dir("corvane-book")) {
 }
 
 ScratchWorkDir::~ScratchWorkDir() {
-    if (game.book_file != nullptr) std::fclose(game.book_file);
-    game.book_file = nullptr;
+    close_book();
     settspos(game.game_position, START_FEN);
     if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
     remove_scratch_dir(path_, testing::Test::HasFailure());
@@ -147,6 +149,15 @@ BookFileContents read_book_file(const std::string& path) {
     return contents;
 }
 
+std::string book_dat_bytes(const std::vector<BookEntry>& records) {
+    std::string bytes(4 + records.size() * BOOK_RECORD_SIZE, '\0');
+    const uint32_t count = static_cast<uint32_t>(records.size());
+    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    for (size_t i = 0; i < records.size(); ++i)
+        encode_book_entry(records[i], reinterpret_cast<unsigned char*>(&bytes[4 + i * BOOK_RECORD_SIZE]));
+    return bytes;
+}
+
 std::string build_book_captured(const std::string& path, int32_t capacity) {
     testing::internal::CaptureStdout();
     build_book(path.c_str(), capacity);
@@ -163,4 +174,86 @@ std::string builder_summary(int32_t tagged, int32_t records, int64_t games, int6
                   "\n\nprocessed %lld games, %lld positions\n",
                   tagged, records, static_cast<long long>(games), static_cast<long long>(positions));
     return text;
+}
+
+uint16_t bin_move(const std::string& coord) {
+    EXPECT_TRUE(coord.size() == 4 || coord.size() == 5) << coord;
+    if (coord.size() < 4) return 0;
+    const int from_file = coord[0] - 'a', from_row = coord[1] - '1';
+    const int to_file = coord[2] - 'a', to_row = coord[3] - '1';
+    int promotion = 0;
+    if (coord.size() == 5) promotion = static_cast<int>(std::string("nbrq").find(coord[4])) + 1;
+    return static_cast<uint16_t>(to_file | to_row << 3 | from_file << 6 | from_row << 9 | promotion << 12);
+}
+
+std::string bin_bytes(const std::vector<BinEntry>& entries) {
+    std::string bytes;
+    auto put = [&](uint64_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    for (const BinEntry& entry : entries) {
+        put(entry.key, 8);
+        put(entry.move, 2);
+        put(entry.weight, 2);
+        put(entry.learn, 4);
+    }
+    return bytes;
+}
+
+uint64_t bin_key_of_fen(const std::string& fen) {
+    Position position;
+    EXPECT_NE(settspos(position, fen.c_str()), nullptr) << fen;
+    return polyglot_key(position);
+}
+
+uint64_t bin_key_after(const std::vector<std::string>& sans) {
+    Position position;
+    settspos(position, START_FEN);
+    for (const std::string& san : sans) {
+        const Move move = parse_move(san.c_str(), position).move;
+        EXPECT_NE(move, 0u) << "not legal here: " << san;
+        if (move == 0) break;
+        make_move(position, move);
+    }
+    return polyglot_key(position);
+}
+
+void set_up_book_position(const std::vector<std::string>& sans) {
+    settspos(game.game_position, START_FEN);
+    for (const std::string& san : sans) {
+        const Move move = parse_move(san.c_str(), game.game_position).move;
+        ASSERT_NE(move, 0u) << san;
+        make_move(game.game_position, move);
+    }
+    ply_moves[1] = generate_legal_moves(ply_moves[0], game.game_position);
+}
+
+Move move_of(const std::string& san) { return parse_move(san.c_str(), game.game_position).move; }
+
+std::string san_of(Move move) {
+    char san[SAN_SIZE];
+    move_to_san(san, move, game.game_position);
+    return san;
+}
+
+namespace {
+bool same_state(const RandomState& a, const RandomState& b) {
+    return std::memcmp(a.y, b.y, sizeof a.y) == 0 && a.j == b.j && a.k == b.k && a.seeded == b.seeded;
+}
+}  // namespace
+
+bool probe_used_one_draw(const MoveEntry*& choice) {
+    const RandomState before = random_state;
+    RandomState after_one = before;
+    random32_step(after_one);
+    const Position position_before = game.game_position;
+    choice = probe_book(game.game_position, ply_moves[0], ply_moves[1]);
+    const Position& after = game.game_position;
+    EXPECT_EQ(std::memcmp(position_before.board, after.board, sizeof after.board), 0) << "the position changed";
+    EXPECT_EQ(position_before.hash_key, after.hash_key);
+    EXPECT_EQ(position_before.ply_count, after.ply_count);
+    EXPECT_TRUE(position_is_consistent(after));
+    if (same_state(random_state, before)) return false;
+    EXPECT_TRUE(same_state(random_state, after_one)) << "more than one draw";
+    return true;
 }

@@ -11,9 +11,10 @@
 #include "moves/move.h"
 
 // Makes a fresh scratch directory the working directory for the object's
-// lifetime. On the way out it closes book_file, puts game_position back to the
-// starting position, returns to the previous directory and removes the scratch
-// one (kept, and its path printed, when the test has failed).
+// lifetime. On the way out it closes the open book (either format), puts
+// game_position back to the starting position, returns to the previous
+// directory and removes the scratch one (kept, and its path printed, when the
+// test has failed).
 class ScratchWorkDir {
   public:
     ScratchWorkDir();
@@ -74,6 +75,9 @@ struct BookFileContents {
 };
 BookFileContents read_book_file(const std::string& path);
 
+// A book.dat file of the records, count first.
+std::string book_dat_bytes(const std::vector<BookEntry>& records);
+
 // build_book with standard output captured; returns what it printed.
 std::string build_book_captured(const std::string& path, int32_t capacity);
 
@@ -82,3 +86,37 @@ std::string builder_summary(int32_t tagged, int32_t records, int64_t games, int6
 
 // Key of the position after the SAN moves from the start.
 uint64_t key_after(const std::vector<std::string>& sans);
+
+// Plays the SAN moves from the start on game_position and generates its legal
+// moves at ply 0, as the "book" command does before it probes.
+void set_up_book_position(const std::vector<std::string>& sans);
+
+// A move of game_position from its SAN text (0 when it names none), and back.
+Move move_of(const std::string& san);
+std::string san_of(Move move);
+
+// Probes game_position once, with its legal moves at ply_moves[0]..ply_moves[1],
+// and says whether exactly one draw of the generator was used (true) or none
+// (false); anything else, or a probe that leaves the position changed, fails
+// the test.
+bool probe_used_one_draw(const MoveEntry*& choice);
+
+// .bin books written by the tests themselves. The encoding here is written
+// apart from the engine's reader, so that a fault in one shows against the other.
+struct BinEntry {
+    uint64_t key;
+    uint16_t move;
+    uint16_t weight;
+    uint32_t learn = 0;
+};
+
+// The move word of coordinate text: "e2e4", "e7e8q"; castling as the king
+// taking its rook, "e1h1".
+uint16_t bin_move(const std::string& coord);
+
+// The entries as the file holds them (16 big-endian bytes each), in the order given.
+std::string bin_bytes(const std::vector<BinEntry>& entries);
+
+// The .bin key of a position given by FEN, or after SAN moves from the start.
+uint64_t bin_key_of_fen(const std::string& fen);
+uint64_t bin_key_after(const std::vector<std::string>& sans);

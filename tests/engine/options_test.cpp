@@ -32,6 +32,46 @@ TEST(Options, HashSizes) {
     }
 }
 
+TEST(Options, ThreadCounts) {
+    // A count outside 1 to 256, or not a number, is refused and the count stays.
+    const struct {
+        std::vector<std::string> arguments;
+        std::string refused;
+        int kept;
+    } refusals[] = {
+        {{"threads=0"}, "threads=0", 1},
+        {{"threads=257"}, "threads=257", 1},
+        {{"threads="}, "threads=", 1},
+        {{"threads=abc"}, "threads=abc", 1},
+        {{"threads=2x"}, "threads=2x", 1},
+        {{"threads=-2"}, "threads=-2", 1},
+        {{"threads=99999999999999999999"}, "threads=99999999999999999999", 1},
+        {{"threads=3", "threads=0"}, "threads=0", 3},
+    };
+    for (const auto& r : refusals) {
+        const std::vector<std::string> lines = run_with(r.arguments, {"ping 1"});
+        EXPECT_TRUE(has_line(lines, "Error (threads must be 1 to 256; keeping " + std::to_string(r.kept) +
+                                        "): " + r.refused))
+            << testing::PrintToString(lines);
+        EXPECT_TRUE(has_line(lines, "pong 1"));
+    }
+    for (const char* accepted : {"threads=1", "threads=256"}) {
+        const std::vector<std::string> lines = run_with({accepted}, {"ping 1"});
+        EXPECT_FALSE(has_prefix(lines, "Error")) << accepted;
+    }
+    // The thread count leaves the interface's feature list as it is.
+    auto features = [](const std::vector<std::string>& arguments) {
+        std::vector<std::string> lines = run_with(arguments, {"xboard", "protover 2"});
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("feature ", 0) != 0; }),
+                    lines.end());
+        return lines;
+    };
+    const std::vector<std::string> plain = features({});
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(features({"threads=4"}), plain);
+}
+
 TEST(Options, OtherArgumentsAreIgnoredAndAnyLengthIsSafe) {
     const std::string huge(100000, '9');
     const std::vector<std::string> lines =

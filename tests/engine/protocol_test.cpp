@@ -77,7 +77,7 @@ TEST(Protocol, SetboardAcceptedAndRefused) {
 TEST(Protocol, ArgumentsAreReadFromTheSameStream) {
     const std::vector<std::string> lines = session({
         "result 1-0 {White", "mates}", "ping 1",          // the comment is read up to its brace
-        "name Fairy Max", "ping 2",                       // one word: "Max" is a command of its own
+        "name Fairy Max", "ping 2",                       // the name is the rest of the line
         "rating 2100 1800", "ping 3",
         "level 40 5:30 0", "ping 4",                      // minutes:seconds leaves nothing behind
         "level 0 0:10 0.1", "ping 5",                     // nor a fractional increment
@@ -85,12 +85,11 @@ TEST(Protocol, ArgumentsAreReadFromTheSameStream) {
         "st 99999999999", "time 99999999999", "sd 12", "otim 5", "ping 8"});
     for (const char* pong : {"pong 1", "pong 2", "pong 3", "pong 4", "pong 5", "pong 6", "pong 8"})
         EXPECT_TRUE(has_line(lines, pong)) << pong;
-    EXPECT_TRUE(has_line(lines, "opponent is: Fairy"));
-    EXPECT_TRUE(has_line(lines, "Error (unknown command): Max"));
+    EXPECT_TRUE(has_line(lines, "opponent is: Fairy Max"));
     EXPECT_TRUE(has_line(lines, "Error: unsupported variant."));
     const size_t errors = std::count_if(lines.begin(), lines.end(),
                                         [](const std::string& l) { return l.rfind("Error", 0) == 0; });
-    EXPECT_EQ(errors, 2u);
+    EXPECT_EQ(errors, 1u);
 }
 
 TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {

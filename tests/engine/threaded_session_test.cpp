@@ -84,10 +84,10 @@ TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
     EXPECT_GT(count_prefix(seen, "time left="), 0u);
 }
 
-// Search requests queue up ("go" five times: five moves). "new" waits for the
-// search that runs, not for the whole queue: the engine lets the waiting
-// command in before it starts the next queued search.
-TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
+// Search requests queue up ("go" five times: five moves). "new" stops the
+// search that runs, which plays nothing into the new game, and drops the
+// requests still queued: they belong to the old game.
+TEST(ThreadedSession, ANewGameStopsTheSearchAndDropsTheQueue) {
     EngineProcess engine;
     engine.send("st 1");
     for (int n = 0; n < 5; ++n) engine.send("go");
@@ -96,7 +96,15 @@ TEST(ThreadedSession, ANewGameWaitsForOneSearchNotForTheQueue) {
     engine.send("new");
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
-    EXPECT_EQ(count_prefix(seen, "move "), 1u) << last_lines(seen, 40);
+    EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
+    // "db" waits for a search on the clock to end without stopping it, and
+    // goes before the next queued one: a request that survived "new" would
+    // now be searching, and its move would come before the board.
+    engine.send("db");
+    ASSERT_TRUE(engine.sync(2, 30000, &seen));
+    EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
+    engine.send("go");  // the new game's own request is served
+    ASSERT_TRUE(engine.wait_for("move ", 20000, &seen)) << last_lines(seen, 40);
     EXPECT_EQ(engine.quit(), 0);
 }
 

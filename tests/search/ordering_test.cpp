@@ -13,55 +13,65 @@
 namespace {
 
 TEST(Killers, RecordingAndSwapping) {
-    clear_killers();
-    record_killer(11, 3);  // both counts 0: the first slot takes it
+    SearchWorker& w = main_worker;
+    const KillerSlot* const killer_first = w.killer_first;
+    const KillerSlot* const killer_second = w.killer_second;
+    clear_killers(w);
+    record_killer(w, 11, 3);  // both counts 0: the first slot takes it
     EXPECT_EQ(killer_first[3].move, 11u);
     EXPECT_EQ(killer_first[3].count, 1);
-    record_killer(22, 3);  // 0 < 1: the second slot takes it
+    record_killer(w, 22, 3);  // 0 < 1: the second slot takes it
     EXPECT_EQ(killer_second[3].move, 22u);
-    record_killer(22, 3);  // second rises to 2 > 1: the slots swap
+    record_killer(w, 22, 3);  // second rises to 2 > 1: the slots swap
     EXPECT_EQ(killer_first[3].move, 22u);
     EXPECT_EQ(killer_first[3].count, 2);
     EXPECT_EQ(killer_second[3].move, 11u);
-    record_killer(33, 3);  // a new move replaces the lower count (the second)
+    record_killer(w, 33, 3);  // a new move replaces the lower count (the second)
     EXPECT_EQ(killer_second[3].move, 33u);
     EXPECT_EQ(killer_second[3].count, 1);
-    record_killer(33, 3);  // equal counts do not swap
+    record_killer(w, 33, 3);  // equal counts do not swap
     EXPECT_EQ(killer_first[3].move, 22u);
-    record_killer(44, 3);  // equal counts: the first slot is replaced
+    record_killer(w, 44, 3);  // equal counts: the first slot is replaced
     EXPECT_EQ(killer_first[3].move, 44u);
     EXPECT_EQ(killer_first[3].count, 1);
     EXPECT_EQ(killer_second[3].move, 33u);
     EXPECT_EQ(killer_first[4].move, 0u);
-    clear_killers();
+    clear_killers(w);
 }
 
 class PickerTest : public SearchFixture {
   protected:
+    void SetUp() override {
+        SearchFixture::SetUp();
+        init_search_worker(w, 0, game.stop_search);
+    }
+
     Move word(const char* text) { return parse_move(text, position_).move; }
 
     // Every move the picker hands out, zero words included.
     std::vector<Move> drain(bool evasion, MovePicker& picker, int ply) {
         std::vector<Move> out;
-        while (MoveEntry* e = evasion ? next_evasion(position_, ply, picker) : next_move(position_, ply, picker)) {
+        while (MoveEntry* e = evasion ? next_evasion(w, position_, ply, picker) : next_move(w, position_, ply, picker)) {
             out.push_back(e->move);
             e->score = 12345;  // the search writes scores into handed-out entries
         }
         return out;
     }
+
+    SearchWorker& w = main_worker;
 };
 
 TEST_F(PickerTest, StagesInOrderWithoutDuplicates) {
     setup("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3");
     const int ply = 2;
-    clear_killers();
+    clear_killers(w);
     std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);
-    ply_moves[ply] = ply_moves[0];
-    root_pv.count = 3;
-    root_pv.moves[ply].move = word("d6");
+    w.ply_moves[ply] = w.ply_moves[0];
+    w.root_pv.count = 3;
+    w.root_pv.moves[ply].move = word("d6");
     const Move hash_1 = word("Nxd4"), hash_2 = word("Nf6"), killer_1 = word("Bc5"), killer_2 = word("a6");
-    killer_first[ply] = {killer_1, 2};
-    killer_second[ply] = {killer_2, 1};
+    w.killer_first[ply] = {killer_1, 2};
+    w.killer_second[ply] = {killer_2, 1};
     history_table[move_from(word("h6"))][move_to(word("h6"))] = 500;
     MovePicker picker{};
     picker.stage = STAGE_PV;
@@ -88,17 +98,17 @@ TEST_F(PickerTest, StagesInOrderWithoutDuplicates) {
     MoveEntry list[MAX_MOVES];
     MoveEntry* end = generate_moves(list, position_, 1, 1);
     EXPECT_EQ(unique.size(), static_cast<size_t>(end - list));
-    clear_killers();
-    root_pv.count = 0;
+    clear_killers(w);
+    w.root_pv.count = 0;
 }
 
 TEST_F(PickerTest, UnplayableKillerIsSkippedAndEvasionsHaveNone) {
     setup("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const int ply = 1;
-    clear_killers();
-    ply_moves[ply] = ply_moves[0];
-    root_pv.count = 0;
-    killer_first[ply] = {make_move_word(G1, F3, KNIGHT), 3};  // no knight on g1
+    clear_killers(w);
+    w.ply_moves[ply] = w.ply_moves[0];
+    w.root_pv.count = 0;
+    w.killer_first[ply] = {make_move_word(G1, F3, KNIGHT), 3};  // no knight on g1
     MovePicker picker{};
     picker.stage = STAGE_HASH_1;
     const std::vector<Move> order = drain(false, picker, ply);
@@ -106,14 +116,14 @@ TEST_F(PickerTest, UnplayableKillerIsSkippedAndEvasionsHaveNone) {
 
     // In check: no killer before the evasions, even a playable one.
     setup("4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
-    killer_first[ply] = {make_move_word(A1, A8, ROOK, 0, 0), 3};
+    w.killer_first[ply] = {make_move_word(A1, A8, ROOK, 0, 0), 3};
     MovePicker evasion{};
     evasion.stage = STAGE_HASH_1;
     const std::vector<Move> evasions = drain(true, evasion, ply);
     ASSERT_FALSE(evasions.empty());
     EXPECT_EQ(evasions[0], make_move_word(E1, E2, KING, 0, MOVE_CAPTURE));  // by generator score
     EXPECT_EQ(std::count(evasions.begin(), evasions.end(), make_move_word(A1, A8, ROOK)), 0);
-    clear_killers();
+    clear_killers(w);
 }
 
 TEST(SearchStatsBlock, Figures) {

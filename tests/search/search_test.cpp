@@ -224,21 +224,19 @@ TEST_F(SearchTest, ClockStopsASearchWithZeroLimits) {
 
 TEST_F(SearchTest, NodeAtThePlyLimitIsSafe) {
     Position& p = setup("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
-    SearchStats stats;
-    clear_search_stats(stats);
+    SearchWorker& w = worker();
     PvLine pv;
     int32_t max_ply = 0;
-    root_pv.count = 0;
-    in_check[MAX_PLY - 1] = 0;
-    ply_moves[MAX_PLY - 1] = ply_moves[0];
+    w.in_check[MAX_PLY - 1] = 0;
+    w.ply_moves[MAX_PLY - 1] = w.ply_moves[0];
     const Position before = p;
-    const int32_t score = search(p, pv, stats, -INFINITE_SCORE, INFINITE_SCORE, 10 * ONE_PLY, MAX_PLY - 1, 0, 1, max_ply);
+    const int32_t score = search(w, p, pv, -INFINITE_SCORE, INFINITE_SCORE, 10 * ONE_PLY, MAX_PLY - 1, 0, 1, max_ply);
     // The per-ply arrays end there: the node gets its static score, searches
     // nothing and leaves no line.
     EXPECT_EQ(score, evaluate(p));
     EXPECT_NE(score, 0);  // the position is not level, so a 0 from a cut-off search would show
     EXPECT_EQ(pv.count, 0);
-    EXPECT_EQ(stats.nodes + stats.qnodes, 0u);
+    EXPECT_EQ(w.stats.nodes + w.stats.qnodes, 0u);
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 class SearchFixture : public testing::Test {
   protected:
@@ -40,6 +41,17 @@ class SearchFixture : public testing::Test {
         position_.history = history_;
         EXPECT_NE(settspos(position_, fen), nullptr) << fen;
         return position_;
+    }
+
+    // The main thread's record, ready for a direct call of search or quiesce:
+    // fresh counters, no killers, no root line, the lists at their start.
+    SearchWorker& worker() {
+        SearchWorker& w = main_worker;
+        init_search_worker(w, 0, game.stop_search);
+        clear_search_stats(w.stats);
+        clear_killers(w);
+        w.root_pv.count = 0;
+        return w;
     }
 
     // Plays moves given in any notation the parser reads.

@@ -160,6 +160,90 @@ class GameEnds(unittest.TestCase):
         self.assertEqual(checks.count_plies("1. e4 {book} e5 2. Nf3 Nc6 3... a6 1/2-1/2"), 5)
 
 
+class XBoardLines(unittest.TestCase):
+    def failures_for(self, texts):
+        failures = checks.Failures()
+        checks.check_xboard_lines("test", texts, failures)
+        return failures.items
+
+    def test_a_sound_session_passes(self):
+        texts = ["recognized 'normal' (-1) as variant normal",
+                 "Ignoring move out of turn by first, gameMode 8",  # crossed the result on the pipe
+                 'Illegal move "Kd1" from second']                  # the opponent's fault, not Corvane's
+        self.assertEqual(self.failures_for(texts), [])
+
+    def test_faults_are_reported(self):
+        cases = {
+            "engine gone": ("first chess program (Corvane) exited unexpectedly", "XBoard reports"),
+            "illegal move": ('Illegal move "Kd1" from first', "XBoard reports"),
+            "sanitizer": ("==7==ERROR: AddressSanitizer: stack-use-after-scope", "XBoard reports"),
+            "stale move": ("Ignoring move out of turn by first, gameMode 2", "stale move"),
+        }
+        for name, (text, expected) in cases.items():
+            with self.subTest(name):
+                found = self.failures_for(["recognized 'normal' (-1) as variant normal", text])
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(expected, found[0])
+
+
+class LogEnds(unittest.TestCase):
+    ANALYSIS = [" 3.    41    120      1201   Nxh5 Qxh5 ", " 4.    38    240      2402   Nxh5 Qxh5 d6 ",
+                "nodes  ==> interior: 1k; quiescence: 1k; total: 2k; nps: 10k"]
+
+    def failures_for(self, check, lines):
+        failures = checks.Failures()
+        if check == "bye":
+            checks.check_nothing_after_bye("test", "logfile.00", lines, failures)
+        else:
+            checks.check_analysis_ended_by_exit("test", lines, failures)
+        return failures.items
+
+    def test_sound_logs_pass(self):
+        self.assertEqual(self.failures_for("bye", ["move Nf3", "bye..."]), [])
+        self.assertEqual(self.failures_for("analysis", self.ANALYSIS + ["bye..."]), [])
+
+    def test_faults_are_reported(self):
+        cases = {
+            "a move after the goodbye": ("bye", ["bye...", "move Nf3"], "goes on after"),
+            "statistics after the goodbye": ("bye", ["bye...", "nodes  ==> interior: 1k"], "goes on after"),
+            "analysis still running at quit": ("analysis", self.ANALYSIS[:2] + ["bye..."], "did not stop"),
+            "analysis stopped by quit": ("analysis", ["stopping the search for shutdown..."] + self.ANALYSIS
+                                         + ["bye..."], "did not stop"),
+        }
+        for name, (check, lines, expected) in cases.items():
+            with self.subTest(name):
+                found = self.failures_for(check, lines)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(expected, found[0])
+
+
+class Takebacks(unittest.TestCase):
+    def failures_for(self, steps, removes=2):
+        """steps: "remove" (XBoard sends it) or a move Corvane plays."""
+        entries = [(100 * i, ">", "first", s) if s == "remove" else (100 * i, "<", "first", "move " + s)
+                   for i, s in enumerate(steps)]
+        failures = checks.Failures()
+        checks.check_takebacks("test", entries, removes, "Kd1", failures)
+        return failures.items
+
+    def test_a_sound_game_passes(self):
+        self.assertEqual(self.failures_for(["Bb8+", "remove", "Kf1", "Bb8+", "remove", "Re8"]), [])
+        # The stale move is only wrong right after the first take-back.
+        self.assertEqual(self.failures_for(["Bb8+", "remove", "Re8", "Bb8+", "remove", "Kd1"]), [])
+
+    def test_faults_are_reported(self):
+        cases = {
+            "the move the take-back removed": (["Bb8+", "remove", "Kd1+", "remove", "Re8"], "missed it"),
+            "no move after a take-back": (["Bb8+", "remove", "Kf1", "remove"], "no move from Corvane"),
+            "a take-back not sent": (["Bb8+", "remove", "Kf1"], "1 times, not 2"),
+        }
+        for name, (steps, expected) in cases.items():
+            with self.subTest(name):
+                found = self.failures_for(steps)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(expected, found[0])
+
+
 class Files(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="corvane-xboard-checks-")

@@ -186,3 +186,53 @@ def check_moves(name, entries, failures, stats):
             stats["ponder_searches"] += 1
         if d == "<" and "(predicted)" in text:
             stats["ponder_hits"] += 1
+
+
+def check_xboard_lines(name, texts, failures):
+    """XBoard's own lines: an engine that exited, a move it refused from
+    Corvane, a sanitizer report, a move out of turn."""
+    for text in texts:
+        if re.search(r"exited unexpectedly|Illegal move \".*\" from first", text) or SANITIZER_REPORT.search(text):
+            failures.add(name, "XBoard reports: " + text.strip())
+        # A move when Corvane was not to move: a stale move, from a search the
+        # game had left behind. (Game mode 8 is the end of the game: a move that
+        # crossed the result on the pipe is no fault of the engine's.)
+        m = re.search(r"Ignoring move out of turn by first, gameMode (\d+)", text)
+        if m and m.group(1) != "8":
+            failures.add(name, "XBoard ignored a move out of turn (a stale move): " + text.strip())
+
+
+def check_nothing_after_bye(name, log, lines, failures):
+    """"quit" stops a search first: nothing of it follows the goodbye."""
+    if "bye..." in lines:
+        after = lines[lines.index("bye...") + 1:]
+        if after:
+            failures.add(name, f"{log} goes on after \"bye...\": {after[:6]}")
+
+
+def check_analysis_ended_by_exit(name, lines, failures):
+    """The log of an analysis that XBoard closed with "exit", then "quit" a
+    second later. The statistics block closes a search: a block between the
+    last thinking line and "bye..." means a search ended, and no "stopping the
+    search for shutdown..." means that "exit" ended it, not "quit"."""
+    bye = lines.index("bye...") if "bye..." in lines else len(lines)
+    last_thinking = max((i for i, line in enumerate(lines[:bye]) if THINKING_LINE.match(line)), default=-1)
+    if (not any(line.startswith("nodes  ==>") for line in lines[last_thinking + 1:bye])
+            or "stopping the search for shutdown..." in lines):
+        failures.add(name, f"the analysis did not stop on \"exit\"; log ends: {lines[-6:]}")
+
+
+def check_takebacks(name, entries, removes, stale_move, failures):
+    """A user's take-backs ("remove"): XBoard sent as many as the user gave,
+    Corvane moved again after each, and not with stale_move (the move that
+    only the game before the first take-back allows) right after the first."""
+    moves = [(i, x[5:]) for i, (_, d, e, x) in enumerate(entries) if d == "<" and e == "first" and x.startswith("move ")]
+    remove_at = [i for i, (_, d, e, x) in enumerate(entries) if d == ">" and e == "first" and x == "remove"]
+    if len(remove_at) < removes:
+        failures.add(name, f"XBoard sent \"remove\" {len(remove_at)} times, not {removes}")
+    for at in remove_at:
+        after = [m for i, m in moves if i > at]
+        if not after:
+            failures.add(name, "no move from Corvane after a take-back:\n" + excerpt(entries, at))
+        elif at == remove_at[0] and after[0].rstrip("+#") == stale_move:
+            failures.add(name, f"Corvane played {after[0]} after the take-back: its game missed it")

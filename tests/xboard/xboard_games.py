@@ -3,10 +3,17 @@
 
 Suites:
   games     two 2-game matches against Fairy-Max from the initial position (one
-            with pondering on, one with it off) and a 2-game match from a set
-            position (XBoard loads a FEN file and sends "setboard").
+            with pondering on, one with it off), a 2-game match from a set
+            position (XBoard loads a FEN file and sends "setboard"), and a
+            2-game match with pondering in which Corvane searches on two
+            threads ("threads=2").
   analysis  XBoard's analysis mode on a position loaded from a FEN file; the
             session is closed by XBoard, which sends "exit" and "quit".
+  takeback  a game against a user at XBoard's own window, driven by its
+            keyboard shortcuts (xdotool): the user takes moves back ("Retract
+            Move", which sends "remove"), also while Corvane ponders, and makes
+            Corvane play the side to move ("Machine White"/"Machine Black");
+            every move after a take-back must be legal in XBoard's game.
   long      --games N games against --opponent, in 2-game matches with
             pondering on in every other match; prints a score table.
 
@@ -20,7 +27,8 @@ time, an engine that exits or stops answering, an "Error" line from Corvane, a
 line of Corvane's torn by another line, a move that took longer than the time
 Corvane had, or XBoard not finishing in time.
 
-Exit status: 0 all checks passed, 1 a check failed, 77 a tool is missing.
+Exit status: 0 all checks passed, 1 a check failed, 77 a tool is missing
+(xdotool for the takeback suite).
 """
 
 import argparse
@@ -34,8 +42,9 @@ import sys
 import tempfile
 import time
 
-from xboard_checks import (ABNORMAL_END, NORMAL_END, SANITIZER_REPORT, THINKING_LINE, Failures, check_engine_output,
-                           check_moves, count_plies, read_pgn_games, read_transcript, termination)
+from xboard_checks import (ABNORMAL_END, NORMAL_END, THINKING_LINE, Failures, check_analysis_ended_by_exit,
+                           check_engine_output, check_moves, check_nothing_after_bye, check_takebacks,
+                           check_xboard_lines, count_plies, read_pgn_games, read_transcript, termination)
 
 SKIP = 77
 
@@ -46,6 +55,18 @@ ENDGAME_FEN = "8/8/8/4k3/8/8/3QK3/8 w - - 0 1"
 ANALYSIS_FEN = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3"
 ANALYSIS_BEST = "Nxh5"
 ANALYSIS_SECONDS = 5
+# The take-back game starts here with White's 1. Rd8+ played. Black's only move
+# is Bb8+ (a discovered check), after which White's only move is Kd1. Taking
+# back those two plies returns to this position, where Kd1 is illegal (the rook
+# stands on d1): an engine that missed the take-back plays it at once.
+TAKEBACK_FEN = "k7/pp2r3/8/4b3/8/2p5/5Pp1/3RK3 w - - 0 1"
+TAKEBACK_MOVE = "Rd8+"
+STALE_TAKEBACK_MOVE = "Kd1"
+# What the user does: "move" lets Corvane play the side to move (XBoard's
+# Machine White or Machine Black, whichever side is to move), "remove" takes the
+# last two plies back (Retract Move). The second take-back comes while Corvane
+# ponders on the user's reply.
+TAKEBACK_PLAN = ["move", "remove", "move", "move", "move", "remove", "move", "move", "move", "move"]
 
 
 def find_tool(name):
@@ -123,9 +144,7 @@ def check_xboard_output(name, workdir, own_lines, failures):
     if os.path.exists(out_path):
         with open(out_path, encoding="latin-1") as f:
             texts += f.read().splitlines()
-    for text in texts:
-        if re.search(r"exited unexpectedly|Illegal move \".*\" from first", text) or SANITIZER_REPORT.search(text):
-            failures.add(name, "XBoard reports: " + text.strip())
+    check_xboard_lines(name, texts, failures)
     # In a sanitized build, reports (also those at exit, after XBoard has
     # stopped listening) go to files in the engine's directory.
     engine_dir = os.path.join(workdir, "engine")
@@ -135,8 +154,15 @@ def check_xboard_output(name, workdir, own_lines, failures):
 
 
 class Match:
-    def __init__(self, label, games, ponder, fen=None):
+    """Games played in one XBoard run, the engines swapping colours after each
+    game. engine_args: Corvane's command-line arguments; opponent_command and
+    opponent_name: the second engine's command line and name, in place of the
+    opponent named on the command line."""
+
+    def __init__(self, label, games, ponder, fen=None, engine_args="", opponent_command=None,
+                 opponent_name=None):
         self.label, self.games, self.ponder, self.fen = label, games, ponder, fen
+        self.engine_args, self.opponent_command, self.opponent_name = engine_args, opponent_command, opponent_name
 
 
 def xboard_environment(workdir, display):
@@ -149,6 +175,24 @@ def xboard_environment(workdir, display):
     return env
 
 
+def new_tally():
+    """The totals that run_match adds each match's games and moves to."""
+    return {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
+            "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
+            "abnormal": []}
+
+
+def finish(failures, root, keep):
+    """The exit status: 1 with the files kept when a check failed; otherwise
+    0, the scratch files removed unless they are to be kept."""
+    if failures:
+        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
+        return 1
+    if not keep:
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
 def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failures, tally):
     name = f"match {match.label}"
     os.makedirs(workdir)
@@ -156,11 +200,13 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     os.makedirs(eng_dir)
     os.makedirs(opp_dir)
     pgn, debug = os.path.join(workdir, "games.pgn"), os.path.join(workdir, "xboard.debug")
-    opponent_command = {"fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    opponent_command = match.opponent_command or {
+        "fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+    engine_command = " ".join(filter(None, (engine, match.engine_args)))
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", engine_command, "-fd", eng_dir, "-fn", "Corvane",
                "-scp", opponent_command, "-sd", opp_dir,
                "-mg", str(match.games), "-tc", tc, "-inc", inc,
                "-ponder" if match.ponder else "-xponder",
@@ -171,11 +217,13 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
         with open(fen_file, "w") as f:
             f.write(match.fen + "\n")
         command += ["-lpf", fen_file]
+    if match.opponent_name:
+        command += ["-sn", match.opponent_name]
     base_seconds = sum(int(p) * 60 ** k for k, p in enumerate(reversed(tc.split(":"))))
     if ":" not in tc:
         base_seconds *= 60
     bound = match.games * (2 * base_seconds + 2 * 150 * float(inc) + 30)
-    print(f"{name}: {match.games} games vs {opponent}, {tc}+{inc}, "
+    print(f"{name}: {match.games} games of \"{engine_command}\" vs {match.opponent_name or opponent}, {tc}+{inc}, "
           f"{'ponder' if match.ponder else 'no ponder'}{', from ' + match.fen if match.fen else ''}; "
           f"bound {bound:.0f} s", flush=True)
 
@@ -270,10 +318,10 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     for log in sorted(f for f in os.listdir(eng_dir) if f.startswith("logfile.")):
         with open(os.path.join(eng_dir, log), encoding="latin-1") as f:
             lines = f.read().splitlines()
-        # A search stopped by "quit" may print its statistics after "bye...".
         if "bye..." not in lines:
             failures.add(name, f"{log} has no \"bye...\" (Corvane did not quit normally); "
                          f"it ends: {lines[-3:] if lines else 'empty'}")
+        check_nothing_after_bye(name, log, lines, failures)
     tally["moves"] += stats["moves"]
     tally["ponder_searches"] += stats["ponder_searches"]
     tally["ponder_hits"] += stats["ponder_hits"]
@@ -286,7 +334,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     return elapsed
 
 
-def run_analysis(tools, engine, workdir, display, failures):
+def run_analysis(tools, engine, workdir, display, failures, engine_args=""):
     name = "analysis"
     os.makedirs(workdir)
     eng_dir = os.path.join(workdir, "engine")
@@ -297,7 +345,7 @@ def run_analysis(tools, engine, workdir, display, failures):
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
                "-soundProgram", "",
-               "-fcp", engine, "-fd", eng_dir, "-fn", "Corvane",
+               "-fcp", " ".join(filter(None, (engine, engine_args))), "-fd", eng_dir, "-fn", "Corvane",
                "-lpf", fen_file, "-initialMode", "Analysis", "-xexit",
                # Time between "exit" and "quit", for the analysis to wind down.
                "-delayBeforeQuit", "1000",
@@ -364,10 +412,7 @@ def run_analysis(tools, engine, workdir, display, failures):
             failures.add(name, f"the analysis ends on {best}, not {ANALYSIS_BEST}: did the position arrive?")
         if deepest < 4:
             failures.add(name, f"the analysis reached depth {deepest} only")
-    # XBoard does not record output after "exit"; Corvane's log does. The
-    # statistics block closes a search, and "quit" comes a second after "exit":
-    # a block between the last thinking line and "bye..." means "exit" ended
-    # the analysis (one that "quit" stopped prints it after "bye...").
+    # XBoard does not record output after "exit"; Corvane's log does.
     logs = sorted(f for f in os.listdir(eng_dir) if f.startswith("logfile."))
     if not logs:
         failures.add(name, "Corvane wrote no log")
@@ -377,28 +422,161 @@ def run_analysis(tools, engine, workdir, display, failures):
     if "bye..." not in lines:
         failures.add(name, f"{logs[-1]} has no \"bye...\": {lines[-3:]}")
         return
-    bye = lines.index("bye...")
-    last_thinking = max((i for i, line in enumerate(lines[:bye]) if THINKING_LINE.match(line)), default=-1)
-    if not any(line.startswith("nodes  ==>") for line in lines[last_thinking + 1:bye]):
-        failures.add(name, "the analysis did not stop on \"exit\" (no statistics block before \"bye...\"); "
-                     f"log ends: {lines[-6:]}")
+    check_analysis_ended_by_exit(name, lines, failures)
+    check_nothing_after_bye(name, logs[-1], lines, failures)
+
+
+class UserAtTheBoard:
+    """Keystrokes into XBoard's main window, as a user gives them."""
+
+    def __init__(self, xdotool, env):
+        self.xdotool, self.env = xdotool, env
+        self.window = None
+
+    def run(self, *arguments):
+        try:
+            return subprocess.run([self.xdotool, *arguments], env=self.env, capture_output=True, text=True,
+                                  timeout=10).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+
+    def find_window(self, timeout):
+        """The board window: XBoard's largest visible window (the others are
+        small dialogs such as the game's tags). The display is ours alone."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            best, best_area = None, 0
+            for window in self.run("search", "--onlyvisible", "--classname", "xboard").split():
+                m = re.search(r"Geometry: (\d+)x(\d+)", self.run("getwindowgeometry", window))
+                if m and int(m.group(1)) * int(m.group(2)) > best_area:
+                    best, best_area = window, int(m.group(1)) * int(m.group(2))
+            if best and best_area > 100 * 100:
+                self.window = best
+                return True
+            time.sleep(0.5)
+        return False
+
+    def press(self, key):
+        # No window manager runs: give the board window the focus each time (a
+        # dialog may have taken it).
+        self.run("windowfocus", "--sync", self.window)
+        self.run("key", "--clearmodifiers", key)
+
+
+def wait_for_transcript(debug, count, test, timeout):
+    """Waits until more than `count` transcript entries satisfy test; returns
+    the entries and whether that happened."""
+    deadline = time.monotonic() + timeout
+    while True:
+        entries, _ = read_transcript(debug)
+        if sum(1 for entry in entries if test(entry)) > count:
+            return entries, True
+        if time.monotonic() > deadline:
+            return entries, False
+        time.sleep(0.2)
+
+
+def run_takeback(tools, engine, workdir, display, failures, engine_args=""):
+    name = "takeback"
+    os.makedirs(workdir)
+    eng_dir = os.path.join(workdir, "engine")
+    os.makedirs(eng_dir)
+    pgn, debug = os.path.join(workdir, "start.pgn"), os.path.join(workdir, "xboard.debug")
+    with open(pgn, "w") as f:
+        f.write(f'[Event "take-back"]\n[Site "?"]\n[Date "????.??.??"]\n[Round "-"]\n[White "?"]\n'
+                f'[Black "?"]\n[Result "*"]\n[SetUp "1"]\n[FEN "{TAKEBACK_FEN}"]\n\n1. {TAKEBACK_MOVE} *\n')
+    # The user's clock runs too; a minute with half a second a move is enough
+    # for both sides.
+    command = [tools["xboard"],
+               "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
+               "-soundProgram", "", "-popupExitMessage", "false",
+               "-fcp", " ".join(filter(None, (engine, engine_args))), "-fd", eng_dir, "-fn", "Corvane",
+               "-lgf", pgn, "-tc", "1", "-inc", "0.5", "-ponder",
+               "-debug", "-nameOfDebugFile", debug]
+    print(f"{name}: a user plays Corvane in XBoard's window from {TAKEBACK_FEN} after {TAKEBACK_MOVE} "
+          f"and takes moves back: {' '.join(TAKEBACK_PLAN)}", flush=True)
+    env = xboard_environment(workdir, display)
+    with open(os.path.join(workdir, "xboard.out"), "w") as out:
+        xboard = subprocess.Popen(command, cwd=workdir, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.STDOUT)
+    user = UserAtTheBoard(tools["xdotool"], env)
+    engine_moves = lambda e: e[1] == "<" and e[2] == "first" and e[3].startswith("move ")
+    removes = lambda e: e[1] == ">" and e[2] == "first" and e[3] == "remove"
+    game_end = lambda e: e[2] == "first" and re.match(r"(result |1-0|0-1|1/2-1/2)", e[3])
+    try:
+        if not user.find_window(30):
+            failures.add(name, "XBoard's window did not appear")
+            return
+        # The loaded game reaches the engine as its last move.
+        entries, ok = wait_for_transcript(debug, 0, lambda e: e[1] == ">" and e[3].endswith("d1d8"), 30)
+        if not ok:
+            failures.add(name, "XBoard did not send the loaded game")
+            return
+        white_to_move = False  # after 1. Rd8+
+        for step in TAKEBACK_PLAN:
+            if any(game_end(e) for e in entries):
+                break
+            if step == "move":
+                before = sum(1 for e in entries if engine_moves(e))
+                user.press("ctrl+w" if white_to_move else "ctrl+b")
+                entries, ok = wait_for_transcript(debug, before, engine_moves, 30)
+                if not ok and not any(game_end(e) for e in entries):
+                    failures.add(name, f"no move from Corvane after Machine {'White' if white_to_move else 'Black'}")
+                    break
+                white_to_move = not white_to_move
+            else:
+                before = sum(1 for e in entries if removes(e))
+                user.press("ctrl+x")
+                entries, ok = wait_for_transcript(debug, before, removes, 10)
+                if not ok:
+                    failures.add(name, "XBoard did not send \"remove\" for Retract Move")
+                    break
+        time.sleep(1)  # the last move's output
+    finally:
+        stop_process(xboard, 15)
+        deadline = time.monotonic() + 10
+        while processes_in(eng_dir) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        for pid in processes_in(eng_dir):
+            failures.add(name, f"Corvane (pid {pid}) still runs after XBoard quit; stopped it")
+            os.kill(pid, signal.SIGKILL)
+
+    entries, own = read_transcript(debug)
+    if not entries:
+        failures.add(name, "XBoard wrote no transcript")
+        return
+    check_engine_output(name, entries, failures)
+    check_xboard_output(name, workdir, own, failures)
+    moves = [(i, x[5:]) for i, (_, d, e, x) in enumerate(entries) if d == "<" and e == "first" and x.startswith("move ")]
+    remove_at = [i for i, (_, d, e, x) in enumerate(entries) if d == ">" and e == "first" and x == "remove"]
+    print(f"{name}: Corvane played {' '.join(m for _, m in moves)}; XBoard sent \"remove\" {len(remove_at)} times",
+          flush=True)
+    check_takebacks(name, entries, TAKEBACK_PLAN.count("remove"), STALE_TAKEBACK_MOVE, failures)
+    logs = sorted(f for f in os.listdir(eng_dir) if f.startswith("logfile."))
+    for log in logs:
+        with open(os.path.join(eng_dir, log), encoding="latin-1") as f:
+            check_nothing_after_bye(name, log, f.read().splitlines(), failures)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("corvane", help="the engine binary")
-    parser.add_argument("--suite", choices=("games", "analysis", "all", "long"), default="all")
+    parser.add_argument("--suite", choices=("games", "analysis", "takeback", "all", "long"), default="all")
     parser.add_argument("--opponent", choices=("fairymax", "phalanx"), default="fairymax")
     parser.add_argument("--games", type=int, default=20, help="games of the long suite")
     parser.add_argument("--tc", default="0:10", help="XBoard's -tc (minutes[:seconds])")
     parser.add_argument("--inc", default="0.1", help="XBoard's -inc (seconds)")
     parser.add_argument("--keep", help="keep everything in this directory")
+    parser.add_argument("--engine-args", default="",
+                        help="Corvane's command-line arguments in every match and session (e.g. \"threads=2\")")
     args = parser.parse_args()
 
-    tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx")}
+    tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool")}
     needed = ["xboard", "Xvfb"]
     if args.suite in ("games", "all"):
         needed.append("fairymax")
+    if args.suite == "takeback":
+        needed.append("xdotool")
     if args.suite == "long":
         needed.append(args.opponent)
     missing = [t for t in needed if not tools[t]]
@@ -418,9 +596,7 @@ def main():
             os.symlink(engine, link)
         engine = link
     failures = Failures()
-    tally = {"games": 0, "wins": 0, "draws": 0, "losses": 0, "white": 0.0, "black": 0.0, "moves": 0,
-             "ponder_searches": 0, "ponder_hits": 0, "max_share": 0.0, "max_elapsed": 0, "over_hard": [],
-             "abnormal": []}
+    tally = new_tally()
     try:
         display = Display(tools["Xvfb"])
     except RuntimeError as error:
@@ -429,16 +605,20 @@ def main():
     started = time.monotonic()
     try:
         if args.suite in ("analysis", "all"):
-            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures)
+            run_analysis(tools, engine, os.path.join(root, "analysis"), display, failures, args.engine_args)
+        if args.suite == "takeback" or (args.suite == "all" and tools["xdotool"]):
+            run_takeback(tools, engine, os.path.join(root, "takeback"), display, failures, args.engine_args)
         if args.suite in ("games", "all"):
             matches = [Match("ponder", 2, True), Match("noponder", 2, False),
-                       Match("setboard", 2, False, ENDGAME_FEN)]
+                       Match("setboard", 2, False, ENDGAME_FEN), Match("threads", 2, True, engine_args="threads=2")]
             for match in matches:
+                match.engine_args = " ".join(filter(None, (args.engine_args, match.engine_args)))
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
-                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), pair % 2 == 0)
+                match = Match(f"{args.opponent}-{pair + 1:02d}", min(2, args.games - 2 * pair), pair % 2 == 0,
+                              engine_args=args.engine_args)
                 run_match(tools, engine, args.opponent, match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
     finally:
@@ -454,13 +634,10 @@ def main():
         for line in tally["abnormal"]:
             print(f"  abnormal end: {line}")
     print(f"took {time.monotonic() - started:.0f} s")
-    if failures:
-        print(f"{len(failures.items)} check(s) failed; files kept in {root}")
-        return 1
-    if not args.keep:
-        shutil.rmtree(root, ignore_errors=True)
-    print("all XBoard checks passed")
-    return 0
+    status = finish(failures, root, args.keep)
+    if status == 0:
+        print("all XBoard checks passed")
+    return status
 
 
 if __name__ == "__main__":

@@ -1,0 +1,145 @@
+#include "search/threads.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <semaphore>
+
+#include "app/log.h"
+#include "board/make_move.h"
+#include "search/iterate.h"
+#include "search/ordering.h"
+
+namespace {
+
+// One helper: its worker record, its copy of the root with a history of its
+// own, and the two signals of its cycle. Allocated once, when the thread is
+// created (about 1.4 MB, most of it the lists and the history, whose pages are
+// touched only as far as used); the thread brings its history counters and
+// pawn memory (about 400 KB) in its own storage.
+struct HelperThread {
+    SearchWorker worker;
+    Position position;
+    UndoRecord history[MAX_UNDO];
+    bool quit = false;                  // written before `go` is posted, read after it is taken
+    std::binary_semaphore go{0};        // posted by start_helpers (or to end the thread)
+    std::binary_semaphore idle{0};      // posted by the helper when its search has ended
+    pthread_t thread{};
+};
+
+std::atomic<int> requested_threads{1};
+std::atomic<int32_t> helpers_stop{0};   // the flag every helper's search polls
+std::atomic<int> main_iteration{0};     // the main thread's last completed iteration
+
+// Owned by the driver's thread: only start_helpers and stop_helpers change them.
+HelperThread* helpers[MAX_SEARCH_THREADS - 1];
+int helper_count = 0;
+int helpers_searching = 0;              // started by start_helpers, not yet stopped
+
+void helper_search(HelperThread& helper) {
+    SearchWorker& worker = helper.worker;
+    clear_killers(worker);
+    std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);  // this thread's own
+    // No depth limit of its own: a helper that got past the main thread's last
+    // iteration goes on until the main thread stops it, rather than idle.
+    search_iterations(worker, helper.position, MAX_PLY - 1, 0);
+}
+
+void* helper_main(void* argument) {
+    HelperThread& helper = *static_cast<HelperThread*>(argument);
+    for (;;) {
+        helper.go.acquire();
+        if (helper.quit) return nullptr;
+        helper_search(helper);
+        helper.idle.release();
+    }
+}
+
+void end_helper(HelperThread* helper) {
+    helper->quit = true;
+    helper->go.release();
+    pthread_join(helper->thread, nullptr);
+    delete helper;
+}
+
+// Brings the number of helper threads to `target`; all of them are idle.
+void resize_helpers(int target) {
+    while (helper_count > target) {
+        end_helper(helpers[--helper_count]);
+        helpers[helper_count] = nullptr;
+    }
+    while (helper_count < target) {
+        HelperThread* helper = new (std::nothrow) HelperThread;
+        if (helper != nullptr && pthread_create(&helper->thread, nullptr, helper_main, helper) == 0) {
+            helpers[helper_count++] = helper;
+            continue;
+        }
+        delete helper;
+        EngineLogf(0, "Error (could not start search thread %d; searching with %d threads)\n", helper_count + 2,
+                   helper_count + 1);
+        requested_threads = helper_count + 1;  // not tried again at every search
+        break;
+    }
+}
+
+}  // namespace
+
+bool set_search_threads(int count) {
+    if (count < 1 || count > MAX_SEARCH_THREADS) return false;
+    requested_threads = count;
+    return true;
+}
+
+int search_threads() { return requested_threads.load(); }
+
+int helper_thread_count() { return helper_count; }
+
+void start_helpers(const Position& root, const SearchWorker& main) {
+    resize_helpers(requested_threads.load() - 1);
+    helpers_stop = 0;
+    main_iteration = 0;
+    const MoveEntry* const first = main.ply_moves[0];
+    const MoveEntry* const last = main.ply_moves[1];
+    for (int i = 0; i < helper_count; ++i) {
+        HelperThread& helper = *helpers[i];
+        copy_position(root, helper.position);
+        std::copy(root.history, root.history + root.ply_count, helper.history);
+        helper.position.history = helper.history;
+        SearchWorker& worker = helper.worker;
+        init_search_worker(worker, i + 1, helpers_stop);
+        clear_search_stats(worker.stats);  // here, before the main thread reads its counts
+        worker.ply_moves[1] = std::copy(first, last, worker.move_stack);
+        worker.in_check[0] = main.in_check[0];
+        worker.root_pv.count = 1;
+        worker.root_pv.moves[0] = main.root_pv.moves[0];
+        helper.go.release();
+    }
+    helpers_searching = helper_count;
+}
+
+void stop_helpers(SearchWorker& main) {
+    helpers_stop = 1;
+    for (int i = 0; i < helpers_searching; ++i) {
+        helpers[i]->idle.acquire();
+        add_search_counters(main.stats, helpers[i]->worker.stats);
+    }
+    helpers_searching = 0;
+}
+
+uint64_t helper_nodes() {
+    uint64_t total = 0;
+    for (int i = 0; i < helpers_searching; ++i) {
+        const SearchStats& stats = helpers[i]->worker.stats;
+        total += read_node_count(stats.nodes) + read_node_count(stats.qnodes);
+    }
+    return total;
+}
+
+int next_iteration(const SearchWorker& worker, int completed) {
+    if (worker.index == 0) return completed + 1;
+    return std::max(completed + 1, main_iteration.load(std::memory_order_relaxed) + 1 + (worker.index & 1));
+}
+
+void publish_main_iteration(int completed) { main_iteration.store(completed, std::memory_order_relaxed); }

@@ -1,0 +1,9 @@
+#include "search/worker.h"
+
+SearchWorker main_worker;
+
+void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<int32_t>& stop) {
+    worker.index = index;
+    worker.stop = &stop;
+    worker.ply_moves[0] = worker.move_stack;
+}

@@ -1,0 +1,46 @@
+// The state of one searching thread: everything the search changes as it runs
+// apart from the shared transposition tables. The thread that runs the driver
+// (the search thread, or the main thread in the batch modes) uses main_worker;
+// every helper thread has a record of its own (search/threads.h). The search
+// takes the record by reference, so one thread or many run the same code.
+//
+// Two per-thread tables live in the thread's own storage rather than in the
+// record, because code outside the search reads them without one: the history
+// counters (history_table, which the move generator scores quiet moves with)
+// and the evaluation's pawn memory. Every worker runs on a thread of its own,
+// so every worker has its own of both.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "moves/move.h"
+#include "moves/notation.h"
+#include "search/stats.h"
+
+struct KillerSlot {
+    Move move;
+    int32_t count;
+};
+
+struct SearchWorker {
+    int32_t index;                          // 0 the main thread (decides, prints, keeps the clock); 1... helpers
+    const std::atomic<int32_t>* stop;       // polled after every child; game.stop_search for the main thread
+    SearchStats stats;
+    PvLine root_pv;                         // entry p: the move the previous iteration expects at ply p
+    int32_t in_check[MAX_PLY + 1];          // the side to move at ply p of the current line is in check
+    KillerSlot killer_first[MAX_PLY];       // by ply; cleared at the start of every search
+    KillerSlot killer_second[MAX_PLY];
+    MoveEntry* ply_moves[MAX_PLY + 1];      // the list of ply p begins at ply_moves[p] in move_stack
+    MoveEntry move_stack[MOVE_STACK_SIZE];
+};
+
+// Makes the record ready for a search: its number, the flag it polls, the
+// ply-0 list at the start of its storage.
+void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<int32_t>& stop);
+
+// Whether this worker's search is to unwind.
+inline bool search_stopped(const SearchWorker& worker) { return worker.stop->load(std::memory_order_relaxed) != 0; }
+
+// The record of the driver's thread.
+extern SearchWorker main_worker;

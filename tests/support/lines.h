@@ -29,7 +29,7 @@ inline bool mentions(const Lines& lines, const std::string& text) {
 }
 
 // The last n lines, one text, for failure messages.
-inline std::string last_lines(const Lines& lines, size_t n) {
+inline std::string last_lines(const Lines& lines, size_t n = 30) {
     std::string text;
     for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
     return text;

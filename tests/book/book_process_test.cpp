@@ -1,8 +1,8 @@
 // The book through the real program: building one with pgntobook=, refusing a
-// damaged book at start-up, and the console command "book".
+// damaged book at start-up, the console command "book", and .bin books named
+// by book= (the book games themselves are in engine/book_play_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,7 @@ bool wait_for_reply(EngineProcess& engine, std::vector<std::string>& lines) {
 }
 
 TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     const std::string& dir = temp.path();
     std::string pgn;
     for (int i = 0; i < 10; ++i) pgn += pgn_game({"e4", "e5", "Nf3", "Nc6"}, 0);
@@ -63,7 +63,7 @@ TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
 }
 
 TEST(BookProgram, PgnToBookWithAnUnreadableFile) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     const std::string& dir = temp.path();
     int status = -1;
     const std::vector<std::string> lines = build_with_binary(dir, "missing.pgn", status);
@@ -100,7 +100,7 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir temp;
+        const ScratchDir temp("corvane-bookrun");
         const std::string& dir = temp.path();
         std::string bytes;
         const uint32_t raw = static_cast<uint32_t>(c.count);
@@ -126,29 +126,13 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A .bin book for the process tests: 1. e4 from the start, 2. Nf3 after
-// 1... e5, and Nc6 (3) or Nf6 (1) after that; entries sorted by key.
-std::string small_bin_book() {
-    std::vector<BinEntry> entries = {
-        {bin_key_after({}), bin_move("e2e4"), 1},
-        {bin_key_after({"e4", "e5"}), bin_move("g1f3"), 1},
-        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("b8c6"), 3},
-        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("g8f6"), 1},
-    };
-    std::stable_sort(entries.begin(), entries.end(), [](const BinEntry& a, const BinEntry& b) { return a.key < b.key; });
-    return bin_bytes(entries);
-}
 
 // A searched move says so on the console: the search prints the root's game
 // stage before its first iteration; a book move is played without it.
 bool searched(const std::vector<std::string>& lines) { return mentions(lines, "game stage at root"); }
 
 TEST(BookProgram, ABinBookNamedOnTheCommandLinePlaysAtTheConsole) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     write_file(temp.path() + "/openings.bin", small_bin_book());
     EngineProcess engine({"book=openings.bin"}, temp.path());
     std::vector<std::string> lines;
@@ -159,41 +143,13 @@ TEST(BookProgram, ABinBookNamedOnTheCommandLinePlaysAtTheConsole) {
     ASSERT_TRUE(wait_for_reply(engine, lines));
     EXPECT_EQ(lines.back(), "move Nf3");
     engine.send("book");
-    engine.send("quit");
-    for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(&lines), 0);
 
     EXPECT_TRUE(has_line(lines, "opening book openings.bin: .bin book, 4 entries."));
     EXPECT_FALSE(mentions(lines, "book.dat"));
     EXPECT_FALSE(searched(lines));
     EXPECT_TRUE(in_order(lines, {"book moves: 2", "  Nc6     weight      3   75%", "  Nf6     weight      1   25%"}));
     EXPECT_TRUE(has_line(lines, "selected book move: Nc6") || has_line(lines, "selected book move: Nf6"));
-}
-
-TEST(BookProgram, ABinBookPlaysInXBoardModeAndBkTurnsItOff) {
-    const TempDir temp;
-    write_file(temp.path() + "/openings.bin", small_bin_book());
-    EngineProcess engine({"book=openings.bin"}, temp.path());
-    engine.send("xboard");
-    engine.send("protover 2");
-    engine.send("new");
-    engine.send("go");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(wait_for_reply(engine, lines));
-    EXPECT_EQ(lines.back(), "move e4");
-    // With the book off, the same position is searched.
-    engine.send("new");
-    engine.send("bk");
-    engine.send("sd 2");
-    engine.send("go");
-    lines.clear();
-    ASSERT_TRUE(wait_for_reply(engine, lines));
-    EXPECT_TRUE(mentions(lines, " book is off."));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" 2. ", 0) == 0; }))
-        << "no thinking line of a search";
-    engine.send("quit");
-    engine.read_all(30000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
 }
 
 TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
@@ -212,7 +168,7 @@ TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir temp;
+        const ScratchDir temp("corvane-bookrun");
         if (std::string(c.name) != "missing.bin") write_file(temp.path() + "/" + c.name, c.bytes);
         // A sound book.dat beside it is not taken either: the named book is the book.
         BookEntry entry = new_book_entry(key_after({"e4"}));
@@ -223,9 +179,7 @@ TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
         engine.send("go");
         std::vector<std::string> lines;
         ASSERT_TRUE(wait_for_reply(engine, lines));
-        engine.send("quit");
-        for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.quit(&lines), 0);
         ASSERT_GE(lines.size(), 7u);
         EXPECT_EQ(lines[6], c.message);
         EXPECT_FALSE(mentions(lines, "book.dat"));

@@ -28,20 +28,6 @@ class ScratchWorkDir {
     std::string previous_;
 };
 
-// A scratch directory, removed with everything in it at the end of its scope
-// (kept, and its path printed, when the test has failed).
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 // A legal game of `plies` moves from the starting position: `prefix` first,
 // then moves picked by a seeded generator. No position repeats and no move
 // leaves the opponent without a reply, so every key of the game is new. Fewer
@@ -120,3 +106,7 @@ std::string bin_bytes(const std::vector<BinEntry>& entries);
 // The .bin key of a position given by FEN, or after SAN moves from the start.
 uint64_t bin_key_of_fen(const std::string& fen);
 uint64_t bin_key_after(const std::vector<std::string>& sans);
+
+// A small .bin book: 1. e4 from the start, 2. Nf3 after 1... e5, and Nc6
+// (weight 3) or Nf6 (weight 1) after that; entries sorted by key.
+std::string small_bin_book();

@@ -1,7 +1,8 @@
 // The committed opening book, tests/data/book.dat, and the games it was built
 // from, tests/data/games.pgn: the engine rebuilds it byte for byte, and plays
 // from it in a game. The file guards the hash keys, the builder and the file
-// layout from the outside: a change to any of them shows here.
+// layout from the outside: a change to any of them shows here. The games are
+// also played from a small .bin book.
 //
 // The games: 12 of a Ruy Lopez (1. e4 e5 2. Nf3 Nc6 ...), 10 of a Queen's
 // Gambit (1. d4 d5 ...), 3 of 1. c4 e5, 2 of 1. e4 c5 and one long game that
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_test_helpers.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -89,18 +91,21 @@ TEST(BookFile, TheEngineRebuildsTheCommittedBookByteForByte) {
 }
 
 // A game against the engine, in a directory holding a copy of the committed
-// book: the commands, then "go", then the engine's move and what it printed
-// on the way.
+// book, or with arguments (book=openings.bin) the small .bin book alone: the
+// commands, then "go", then the engine's move and what it printed on the way.
 struct Reply {
     std::string move;
     Lines lines;
 };
 
-Reply play(const std::vector<std::string>& commands) {
+Reply play(const std::vector<std::string>& arguments, const std::vector<std::string>& commands) {
     Reply reply;
     const ScratchDir dir("corvane-book");
-    write_file(dir.file("book.dat"), read_file(DATA_DIR + "/book.dat"));
-    EngineProcess engine({}, dir.path());
+    if (arguments.empty())
+        write_file(dir.file("book.dat"), read_file(DATA_DIR + "/book.dat"));
+    else
+        write_file(dir.file("openings.bin"), small_bin_book());
+    EngineProcess engine(arguments, dir.path());
     for (const std::string& command : commands) engine.send(command);
     engine.send("go");
     if (!engine.wait_for("move ", 60000, &reply.lines)) {
@@ -133,25 +138,30 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 TEST(BookGame, TheEnginePlaysItsBookMoveWithoutSearching) {
     const std::vector<std::string> quick = {"st 5", "sd 3"};  // for the positions it searches
     const std::vector<std::string> shuffle = joined({"force"}, knights_shuffle());
+    const std::vector<std::string> bin = {"book=openings.bin"};
     const struct {
         const char* name;
+        std::vector<std::string> arguments;
         std::vector<std::string> commands;
         std::vector<std::string> book_moves;  // empty: the engine searches
         std::vector<std::string> said;        // lines printed on the way, in this order
     } cases[] = {
-        {"from the start", {}, {"e4", "d4"}, {}},
-        {"book off", {"bk"}, {}, {" book is off.", ""}},
-        {"book off and on again", {"bk", "bk"}, {"e4", "d4"}, {" book is off.", "", " book is on.", ""}},
+        {"from the start", {}, {}, {"e4", "d4"}, {}},
+        {"book off", {}, {"bk"}, {}, {" book is off.", ""}},
+        {"book off and on again", {}, {"bk", "bk"}, {"e4", "d4"}, {" book is off.", "", " book is on.", ""}},
         // No ponder search after a book move, though pondering is on.
-        {"pondering on", {"hard"}, {"e4", "d4"}, {}},
+        {"pondering on", {}, {"hard"}, {"e4", "d4"}, {}},
         // The book answers while at most 30 plies have been played.
-        {"at ply 30", joined(shuffle, {"usermove e4", "usermove e5"}), {"Nf3"}, {}},
-        {"at ply 31", joined(shuffle, {"usermove e4", "usermove e5", "usermove Nf3"}), {}, {}},
-        {"at ply 3", {"force", "usermove e4", "usermove e5", "usermove Nf3"}, {"Nc6"}, {}},
+        {"at ply 30", {}, joined(shuffle, {"usermove e4", "usermove e5"}), {"Nf3"}, {}},
+        {"at ply 31", {}, joined(shuffle, {"usermove e4", "usermove e5", "usermove Nf3"}), {}, {}},
+        {"at ply 3", {}, {"force", "usermove e4", "usermove e5", "usermove Nf3"}, {"Nc6"}, {}},
+        // A .bin book, here under an interface.
+        {".bin book", bin, {"xboard", "new"}, {"e4"}, {}},
+        {".bin book off", bin, {"xboard", "new", "bk"}, {}, {" book is off."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply reply = play(joined(quick, c.commands));
+        const Reply reply = play(c.arguments, joined(quick, c.commands));
         ASSERT_FALSE(reply.move.empty());
         EXPECT_EQ(count_prefix(reply.lines, "Illegal move"), 0u);
         const bool searched = has_prefix(reply.lines, " 1. ") || mentions(reply.lines, "nodes  ==> ");

@@ -138,6 +138,18 @@ def stop_process(process, grace):
         process.wait()
 
 
+def reap_engines(name, eng_dir, failures):
+    """XBoard has sent "quit" (or was stopped): the engines it started in
+    eng_dir must be gone soon after. One that is not fails the session and is
+    killed."""
+    deadline = time.monotonic() + 10
+    while processes_in(eng_dir) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    for pid in processes_in(eng_dir):
+        failures.add(name, f"Corvane (pid {pid}) still runs after XBoard quit; stopped it")
+        os.kill(pid, signal.SIGKILL)
+
+
 def check_xboard_output(name, workdir, own_lines, failures):
     texts = [t for _, t in own_lines]
     out_path = os.path.join(workdir, "xboard.out")
@@ -247,13 +259,7 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
             stop_process(xboard, 15)
     elapsed = time.monotonic() - start
 
-    # XBoard sent "quit"; the engines must be gone soon after.
-    deadline = time.monotonic() + 10
-    while processes_in(eng_dir) and time.monotonic() < deadline:
-        time.sleep(0.2)
-    for pid in processes_in(eng_dir):
-        failures.add(name, f"Corvane (pid {pid}) still runs after XBoard quit; stopped it")
-        os.kill(pid, signal.SIGKILL)
+    reap_engines(name, eng_dir, failures)
     for pid in processes_in(opp_dir):
         os.kill(pid, signal.SIGKILL)
 
@@ -370,12 +376,7 @@ def run_analysis(tools, engine, workdir, display, failures, engine_args=""):
     if xboard.poll() is not None:
         failures.add(name, f"XBoard ended by itself (status {xboard.returncode})")
     stop_process(xboard, 20)
-    deadline = time.monotonic() + 10
-    while processes_in(eng_dir) and time.monotonic() < deadline:
-        time.sleep(0.2)
-    for pid in processes_in(eng_dir):
-        failures.add(name, f"Corvane (pid {pid}) still runs after XBoard quit; stopped it")
-        os.kill(pid, signal.SIGKILL)
+    reap_engines(name, eng_dir, failures)
 
     entries, own = read_transcript(debug)
     if not entries:
@@ -534,12 +535,7 @@ def run_takeback(tools, engine, workdir, display, failures, engine_args=""):
         time.sleep(1)  # the last move's output
     finally:
         stop_process(xboard, 15)
-        deadline = time.monotonic() + 10
-        while processes_in(eng_dir) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        for pid in processes_in(eng_dir):
-            failures.add(name, f"Corvane (pid {pid}) still runs after XBoard quit; stopped it")
-            os.kill(pid, signal.SIGKILL)
+        reap_engines(name, eng_dir, failures)
 
     entries, own = read_transcript(debug)
     if not entries:

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
 namespace {
 
-const char* const greeting_first = "Hello!  This is the Corvane Chess Engine, version 2.0 b1.";
+const std::string greeting_first = std::string("Hello!  This is the Corvane Chess Engine, version ") + CORVANE_VERSION + ".";
 
 TEST(Startup, GreetingUnknownCommandAndQuit) {
     const Session run = run_session({"foo"});

@@ -1,11 +1,12 @@
 # One-step set-up: `make run` builds and starts the engine, `make test` builds and
 # runs every test, plain and under AddressSanitizer + UndefinedBehaviorSanitizer,
 # and the threaded tests under ThreadSanitizer. `make fuzz` runs the libFuzzer
-# targets of fuzz/ for FUZZ_SECONDS each (clang).
+# targets of fuzz/ for FUZZ_SECONDS each (clang); `make fuzz-gate` is the fixed,
+# repeatable fuzz check of the CI gate (.ci/run).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo install uninstall package clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo install uninstall package clean
 
 all: build
 
@@ -24,7 +25,12 @@ build-tsan:
 run: build
 	./build/corvane
 
-test: test-plain test-asan test-tsan
+# The three stages one after another, also under `make -j` (each builds with
+# the jobs it is given).
+test:
+	$(MAKE) test-plain
+	$(MAKE) test-asan
+	$(MAKE) test-tsan
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS) -LE deep
@@ -38,20 +44,28 @@ test-asan: build-asan
 # several threads in the library and in the program, and the shared tables under
 # concurrent use. A reported race fails the test: the program then ends at once
 # with a status other than 0.
-TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.
+TSAN_TESTS := SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
-# libFuzzer targets (fuzz/), each run for FUZZ_SECONDS from its seed corpus.
+# libFuzzer targets (fuzz/; see fuzz/run.sh). `make fuzz`: open-ended, each
+# target for FUZZ_SECONDS from its seed corpus and what earlier runs learnt.
+# `make fuzz-gate`: every committed corpus input replayed, then FUZZ_RUNS runs of
+# each target with a fixed seed; nothing learnt is kept. Any clang with the
+# libFuzzer runtime will do: clang++, else the newest clang++-N installed.
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 4000
 FUZZ_TARGETS := settspos parse_move book_builder book_file bin_book epd test_suite commands commands_threaded uci
-CLANGXX ?= $(shell command -v clang++ || command -v clang++-14)
+CLANGXX ?= $(shell command -v clang++ 2>/dev/null || ls /usr/bin/clang++-[0-9]* 2>/dev/null | sort -V | tail -n 1)
 build-fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_LTO=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
 fuzz: build-fuzz
-	fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	fuzz/run.sh explore build-fuzz/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-gate: build-fuzz
+	fuzz/run.sh gate build-fuzz/fuzz $(FUZZ_RUNS) $(FUZZ_TARGETS)
 
 perft-deep: build
 	cd build && ctest --output-on-failure -L deep

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/startup.h"
@@ -20,8 +21,10 @@ namespace {
 
 std::string scratch_dir;
 
+// $TMPDIR when set, else a memory file system when there is one.
 std::string make_dir() {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* base = tmpdir && *tmpdir ? tmpdir : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = std::string(base) + "/corvane-fuzz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -32,6 +35,14 @@ std::string make_dir() {
     return buffer.data();
 }
 
+// At a normal end of the run (libFuzzer exits through exit()), the scratch
+// directory goes; after a crash or a failed check it stays for a look.
+void remove_scratch_dir() {
+    if (chdir("/") != 0) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_dir, ignored);
+}
+
 }  // namespace
 
 void fuzz_init(bool quiet_stdout) {
@@ -39,6 +50,7 @@ void fuzz_init(bool quiet_stdout) {
     settspos(game.game_position, START_FEN);
     scratch_dir = make_dir();
     if (chdir(scratch_dir.c_str()) != 0) std::abort();
+    std::atexit(remove_scratch_dir);
     if (quiet_stdout && std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }
 
@@ -46,14 +58,15 @@ const std::string& fuzz_dir() { return scratch_dir; }
 
 void fuzz_check(bool ok, const char* what) {
     if (ok) return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fprintf(stderr, "fuzz check failed: %s (the engine's files are kept in %s)\n", what, scratch_dir.c_str());
     std::abort();
 }
 
 void fuzz_check_same(const Position& a, const Position& b, const char* what) {
     const char* field = position_difference(a, b);
     if (field == nullptr) return;
-    std::fprintf(stderr, "fuzz check failed: %s (%s differs)\n", what, field);
+    std::fprintf(stderr, "fuzz check failed: %s (%s differs; the engine's files are kept in %s)\n", what, field,
+                 scratch_dir.c_str());
     std::abort();
 }
 

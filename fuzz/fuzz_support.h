@@ -8,9 +8,11 @@
 #include "board/position.h"
 
 // Builds the engine's tables once, sets game_position to the starting position
-// and moves the process into a private scratch directory (on a memory file
-// system when there is one), so that the log, books and suites it writes stay
-// out of the way. With quiet_stdout the engine's standard output is dropped.
+// and moves the process into a private scratch directory ($TMPDIR, else a memory
+// file system when there is one), so that the log, books and suites it writes
+// stay out of the way. The directory is removed when the run ends normally and
+// kept after a crash or a failed check (which names it). With quiet_stdout the
+// engine's standard output is dropped.
 void fuzz_init(bool quiet_stdout);
 
 // The scratch directory fuzz_init chose.

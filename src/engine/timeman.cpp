@@ -1,13 +1,23 @@
 #include "engine/timeman.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
 #include "app/log.h"
 #include "engine/game_state.h"
 
+namespace {
+
+std::atomic<ClockSource> clock_source{nullptr};
+
+}  // namespace
+
+void set_clock_source(ClockSource source) { clock_source.store(source, std::memory_order_relaxed); }
+
 int64_t read_clock() {
+    if (const ClockSource source = clock_source.load(std::memory_order_relaxed)) return source();
     using namespace std::chrono;
     // A monotonic clock: a wall-clock step (NTP, a changed time zone) must not
     // stretch or cut a running search.

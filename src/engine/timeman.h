@@ -9,6 +9,12 @@
 // Milliseconds of a monotonic clock; only differences between readings are used.
 int64_t read_clock();
 
+// Test seam: a function that read_clock() returns the value of instead of the
+// monotonic clock, so that a test can run a search on a clock it controls. Null
+// (the default) restores the monotonic clock. Play never sets it.
+using ClockSource = int64_t (*)();
+void set_clock_source(ClockSource source);
+
 // Safety margin kept on the clock: the interface's latency, the interval
 // between two clock checks of the search and the time to report the move.
 // The fixed part is game.time_margin (UCI's "Move Overhead"), this by default.

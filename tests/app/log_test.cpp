@@ -16,15 +16,11 @@ std::string log_name(int n) {
     return name;
 }
 
-void run_and_quit(const std::string& dir) {
-    EngineProcess engine({}, dir);
-    engine.send("quit");
-    engine.read_all(10000);
-    ASSERT_EQ(engine.wait_exit(10000), 0);
-}
+void run_and_quit(const std::string& dir) { run_session({}, {}, dir); }
 
 TEST(LogFile, TakesTheFirstGap) {
-    const std::string dir = make_scratch_dir("corvane-log");
+    const ScratchDir scratch("corvane-log");
+    const std::string& dir = scratch.path();
     write_file(dir + "/" + log_name(0), "old0");
     write_file(dir + "/" + log_name(1), "old1");
     write_file(dir + "/" + log_name(3), "old3");
@@ -36,7 +32,8 @@ TEST(LogFile, TakesTheFirstGap) {
 }
 
 TEST(LogFile, AllHundredTakenReusesTheFirst) {
-    const std::string dir = make_scratch_dir("corvane-log");
+    const ScratchDir scratch("corvane-log");
+    const std::string& dir = scratch.path();
     for (int n = 0; n < 100; ++n) write_file(dir + "/" + log_name(n), "old");
     run_and_quit(dir);
     const std::string first = read_file(dir + "/" + log_name(0));
@@ -46,13 +43,14 @@ TEST(LogFile, AllHundredTakenReusesTheFirst) {
 }
 
 TEST(LogFile, UncreatableLogEndsTheProcess) {
-    const std::string dir = make_scratch_dir("corvane-log");
+    const ScratchDir scratch("corvane-log");
+    const std::string& dir = scratch.path();
     // All hundred names taken, and logfile.00, the one to reuse, is a directory.
     for (int n = 1; n < 100; ++n) write_file(dir + "/" + log_name(n), "old");
     ASSERT_EQ(std::system(("mkdir " + dir + "/" + log_name(0)).c_str()), 0);
     EngineProcess engine({}, dir);
     const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 1);
+    EXPECT_EQ(engine.wait_exit(), 1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "*** couldn't open log_file: logfile.00");
 }

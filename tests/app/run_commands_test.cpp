@@ -12,7 +12,7 @@ namespace {
 TEST(RunCommands, RunsAStreamToItsEndAndReturns) {
     // The last command's argument is cut off by the end of the stream: "ping"
     // without a number keeps its 0, the word of "name" is empty.
-    std::string text = "ping 4\nfoo\n  bk bk\tname";
+    std::string text = "ping 4\nfoo\n  computer ?\tname";
     FILE* stream = fmemopen(text.data(), text.size(), "r");
     ASSERT_NE(stream, nullptr);
     testing::internal::CaptureStdout();
@@ -20,8 +20,11 @@ TEST(RunCommands, RunsAStreamToItsEndAndReturns) {
     const std::string output = testing::internal::GetCapturedStdout();
     std::fclose(stream);
     EXPECT_EQ(output,
-              "pong 4\nError (unknown command): foo\n book is off.\n\n book is on.\n\nopponent is: \n");
-    EXPECT_EQ(game.book_enabled.load(), 1);
+              "pong 4\nError (unknown command): foo\nopponent is a computer.\naborting search...\nopponent is: \n");
+    EXPECT_EQ(game.opponent_is_computer.load(), 1);
+    EXPECT_EQ(game.stop_search.load(), 1);
+    game.opponent_is_computer = 0;
+    game.stop_search = 0;
 }
 
 }  // namespace

@@ -39,12 +39,8 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         if (c.wait_for != nullptr) {
             ASSERT_TRUE(engine.wait_for(c.wait_for, 20000));
         }
-        if (c.close_input)
-            engine.close_input();
-        else
-            engine.send("quit");
-        std::vector<std::string> lines = engine.read_all(20000);
-        EXPECT_EQ(engine.wait_exit(20000), 0);
+        std::vector<std::string> lines;
+        EXPECT_EQ(c.close_input ? engine.end_input(&lines) : engine.quit(&lines), 0);
         ASSERT_GE(lines.size(), 2u);
         // The search is stopped first: it plays nothing, and nothing of it
         // follows the goodbye, on the output or in the log.
@@ -53,7 +49,7 @@ TEST(ThreadedShutdown, EndsCleanlyWhateverRuns) {
         const auto bye = std::find(lines.begin(), lines.end(), "bye...");
         ASSERT_NE(bye, lines.end());
         EXPECT_EQ(std::vector<std::string>(bye + 1, lines.end()), std::vector<std::string>{"cleaning up..."});
-        const std::string log = read_file(engine.dir() + "/logfile.00");
+        const std::string log = engine.log();
         const size_t log_bye = log.find("bye...\n");
         ASSERT_NE(log_bye, std::string::npos);
         std::string after = log.substr(log_bye + 7);

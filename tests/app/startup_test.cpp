@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
 namespace {
 
-const char* const greeting_first = "Hello!  This is the Corvane Chess Engine, version 2.0 b1.";
+const std::string greeting_first = std::string("Hello!  This is the Corvane Chess Engine, version ") + CORVANE_VERSION + ".";
 
 TEST(Startup, GreetingUnknownCommandAndQuit) {
-    EngineProcess engine;
-    engine.send("foo");
-    engine.send("quit");
-    const std::vector<std::string> lines = engine.read_all(10000);
-    ASSERT_EQ(engine.wait_exit(10000), 0);
+    const Session run = run_session({"foo"});
+    const Lines& lines = run.lines;
     ASSERT_GE(lines.size(), 11u);
     EXPECT_EQ(lines[0], greeting_first);
     EXPECT_EQ(lines[4], "");
@@ -29,7 +27,7 @@ TEST(Startup, GreetingUnknownCommandAndQuit) {
     EXPECT_EQ(lines[10], "cleaning up...");
     // The log holds what went through the output routine, not the greeting and
     // not the clean-up line.
-    EXPECT_EQ(read_file(engine.dir() + "/logfile.00"),
+    EXPECT_EQ(run.log,
               "opening book book.dat NOT found.\n"
               "hash size=134217728, max entries=2796202, actual entries=2097152\n"
               "Error (unknown command): foo\nbye...\n");
@@ -38,9 +36,8 @@ TEST(Startup, GreetingUnknownCommandAndQuit) {
 TEST(Startup, EndOfInputShutsDownCleanly) {
     EngineProcess engine;
     engine.send("foo");
-    engine.close_input();
-    const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    std::vector<std::string> lines;
+    EXPECT_EQ(engine.end_input(&lines), 0);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "bye...");
     EXPECT_EQ(lines.back(), "cleaning up...");
@@ -50,9 +47,8 @@ TEST(Startup, OverlongAndBinaryTokensAreCutNotOverrun) {
     EngineProcess engine;
     engine.send(std::string(5000, 'x'));
     engine.send_raw(std::string("\x01\x02\xff\xfe", 4) + "\n");
-    engine.send("quit");
-    const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    std::vector<std::string> lines;
+    EXPECT_EQ(engine.quit(&lines), 0);
     std::vector<std::string> errors;
     for (const std::string& line : lines)
         if (line.rfind("Error (unknown command): ", 0) == 0) errors.push_back(line);
@@ -60,14 +56,17 @@ TEST(Startup, OverlongAndBinaryTokensAreCutNotOverrun) {
     EXPECT_EQ(errors[0], "Error (unknown command): " + std::string(255, 'x'));
 }
 
-TEST(Startup, ExistingBookIsOpenedWithoutComplaint) {
-    const std::string dir = make_scratch_dir("corvane-book");
-    write_file(dir + "/book.dat", std::string("\0\0\0\0", 4));
-    EngineProcess engine({}, dir);
-    engine.send("quit");
-    const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    for (const std::string& line : lines) EXPECT_EQ(line.find("NOT found"), std::string::npos);
+// A book with no records is a sound book: it is opened without a word (neither
+// "NOT found" nor "damaged"), and it has no move to offer.
+TEST(Startup, AnEmptyBookIsOpenedWithoutComplaint) {
+    const ScratchDir dir("corvane-book");
+    write_file(dir.file("book.dat"), std::string("\0\0\0\0", 4));
+    const Session run = run_session({"book"}, {}, dir.path());
+    ASSERT_GE(run.lines.size(), 9u);
+    EXPECT_EQ(run.lines[5], "Type \"help\" for a list of commands.");
+    EXPECT_EQ(run.lines[6], "hash size=134217728, max entries=2796202, actual entries=2097152");
+    EXPECT_EQ(run.lines[7], "no book move selected");
+    EXPECT_EQ(run.log.rfind("hash size=", 0), 0u) << run.log;
 }
 
 }  // namespace

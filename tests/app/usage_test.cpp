@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,13 @@ namespace {
 
 const std::string version_line = std::string("Corvane ") + CORVANE_VERSION;
 
-bool has_line_starting(const std::vector<std::string>& lines, const std::string& start) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
-
 bool is_help(const std::vector<std::string>& lines) {
     return !lines.empty() && lines[0] == "Usage: corvane [OPTION]...";
 }
 
 bool is_version(const std::vector<std::string>& lines) {
     return !lines.empty() && lines[0] == version_line &&
-           has_line_starting(lines, "License GPLv3+: GNU GPL version 3 or later");
+           has_prefix(lines, "License GPLv3+: GNU GPL version 3 or later");
 }
 
 struct InfoCase {
@@ -46,16 +41,17 @@ TEST(Usage, HelpAndVersionAnswerAndExitWithoutStartingTheEngine) {
         {{"bench", "1", "--help"}, is_help, "--help after bench"},
     };
     for (const InfoCase& c : cases) {
+        SCOPED_TRACE(c.what);
         // Standard input stays open: the answer must not wait for it.
         EngineProcess engine(c.arguments);
         const std::vector<std::string> lines = engine.read_all(10000);
-        EXPECT_EQ(engine.wait_exit(10000), 0) << c.what;
-        EXPECT_TRUE(c.expected(lines)) << c.what << ": " << (lines.empty() ? "no output" : lines[0]);
-        EXPECT_FALSE(has_line_starting(lines, "Hello!")) << c.what;
-        EXPECT_FALSE(has_line_starting(lines, "processing test suite")) << c.what;
-        EXPECT_FALSE(has_line_starting(lines, "Nodes searched")) << c.what;
+        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_TRUE(c.expected(lines)) << (lines.empty() ? "no output" : lines[0]);
+        EXPECT_FALSE(has_prefix(lines, "Hello!"));
+        EXPECT_FALSE(has_prefix(lines, "processing test suite"));
+        EXPECT_FALSE(has_prefix(lines, "Nodes searched"));
         // No log file, no book, nothing at all in the working directory.
-        EXPECT_EQ(rmdir(engine.dir().c_str()), 0) << c.what << ": the working directory is not empty";
+        EXPECT_EQ(rmdir(engine.dir().c_str()), 0) << "the working directory is not empty";
     }
 }
 
@@ -65,9 +61,7 @@ TEST(Usage, AnswersInADirectoryWhereNothingCanBeWritten) {
     // test needs; --help and --version answer all the same.
     if (access("/proc/self", F_OK) != 0) GTEST_SKIP() << "no /proc";
     EngineProcess start({}, "/proc");
-    start.send("quit");
-    start.read_all(10000);
-    ASSERT_EQ(start.wait_exit(10000), 1);
+    ASSERT_EQ(start.quit(), 1);
     for (const char* option : {"--help", "--version"}) {
         EngineProcess engine({option}, "/proc");
         const std::vector<std::string> lines = engine.read_all(10000);
@@ -82,10 +76,9 @@ TEST(Usage, HelpListsEveryOptionAndTheConsoleCommands) {
     ASSERT_EQ(engine.wait_exit(10000), 0);
     for (const char* option : {"noponder", "hash=N", "threads=N", "book=FILE", "time=N", "pgntobook=FILE", "ts=FILE",
                                "bench [DEPTH]", "--help", "--version"})
-        EXPECT_TRUE(has_line_starting(lines, std::string("  ") + option + " ")) << option;
-    EXPECT_TRUE(has_line_starting(lines, "Console commands: db, eval, perft N, reps, see MOVE, book, help"));
+        EXPECT_TRUE(has_prefix(lines, std::string("  ") + option + " ")) << option;
+    EXPECT_TRUE(has_prefix(lines, "Console commands: db, eval, perft N, reps, see MOVE, book, help"));
     for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
-    rmdir(engine.dir().c_str());
 }
 
 TEST(Usage, GreetingAndVersionShowTheSameVersion) {
@@ -94,13 +87,11 @@ TEST(Usage, GreetingAndVersionShowTheSameVersion) {
     ASSERT_EQ(engine.wait_exit(10000), 0);
     ASSERT_FALSE(version.empty());
     EngineProcess session;
-    session.send("quit");
-    const std::vector<std::string> greeting = session.read_all(10000);
-    ASSERT_EQ(session.wait_exit(10000), 0);
+    std::vector<std::string> greeting;
+    ASSERT_EQ(session.quit(&greeting), 0);
     ASSERT_FALSE(greeting.empty());
     EXPECT_EQ("Hello!  This is the Corvane Chess Engine, version " + version[0].substr(std::string("Corvane ").size()) + ".",
               greeting[0]);
-    rmdir(engine.dir().c_str());
 }
 
 TEST(Usage, OtherArgumentsStillStartTheEngine) {
@@ -108,14 +99,13 @@ TEST(Usage, OtherArgumentsStillStartTheEngine) {
     // ignored as any unknown argument is, and the engine starts as always.
     EngineProcess engine({"-h", "--helpme", "help", "-version", "--Version", "--help=1"});
     engine.send("ping 7");
-    engine.send("quit");
-    const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    std::vector<std::string> lines;
+    EXPECT_EQ(engine.quit(&lines), 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("Hello!  This is the Corvane Chess Engine, version ", 0), 0u);
-    EXPECT_TRUE(has_line_starting(lines, "pong 7"));
-    EXPECT_FALSE(has_line_starting(lines, "Usage:"));
-    EXPECT_FALSE(has_line_starting(lines, version_line));
+    EXPECT_TRUE(has_prefix(lines, "pong 7"));
+    EXPECT_FALSE(has_prefix(lines, "Usage:"));
+    EXPECT_FALSE(has_prefix(lines, version_line));
 }
 
 }  // namespace

@@ -140,4 +140,60 @@ TEST(Settspos, LongTextIsSafe) {
     EXPECT_TRUE(same_position(p, before));
 }
 
+// The consistency check that the walkers and the fuzzers rely on, fed a
+// position with one field corrupted at a time. Kiwipete has every kind of
+// piece and all four castling rights; d4 is empty.
+TEST(PositionIsConsistent, NoticesEachCorruptedField) {
+    const uint64_t empty = 1ULL << D4;  // an empty square of the position
+    const struct {
+        const char* field;
+        void (*corrupt)(Position&);
+        bool consistent;
+    } cases[] = {
+        {"nothing", [](Position&) {}, true},
+        {"a piece on the board only", [](Position& p) { p.board[D4] = 1; }, false},
+        {"a piece gone from the board only", [](Position& p) { p.board[A1] = 0; }, false},
+        {"a piece changed on the board only", [](Position& p) { p.board[A1] = 5; }, false},
+        {"a code that is no piece", [](Position& p) { p.board[D4] = 7; }, false},
+        {"white_king_square", [](Position& p) { p.white_king_square = D1; }, false},
+        {"black_king_square", [](Position& p) { p.black_king_square = D8; }, false},
+        {"white_pawns", [](Position& p) { p.white_pawns ^= 1ULL << D4; }, false},
+        {"black_pawns", [](Position& p) { p.black_pawns ^= 1ULL << D4; }, false},
+        {"white_knights", [](Position& p) { p.white_knights ^= 1ULL << D4; }, false},
+        {"black_knights", [](Position& p) { p.black_knights ^= 1ULL << D4; }, false},
+        {"white_bishops", [](Position& p) { p.white_bishops ^= 1ULL << D4; }, false},
+        {"black_bishops", [](Position& p) { p.black_bishops ^= 1ULL << D4; }, false},
+        {"white_rooks", [](Position& p) { p.white_rooks ^= 1ULL << D4; }, false},
+        {"black_rooks", [](Position& p) { p.black_rooks ^= 1ULL << D4; }, false},
+        {"white_queens", [](Position& p) { p.white_queens ^= 1ULL << D4; }, false},
+        {"black_queens", [](Position& p) { p.black_queens ^= 1ULL << D4; }, false},
+        {"a pawn missing from white_pawns", [](Position& p) { p.white_pawns ^= 1ULL << A2; }, false},
+        {"white_pieces", [](Position& p) { p.white_pieces ^= 1ULL << D4; }, false},
+        {"black_pieces", [](Position& p) { p.black_pieces ^= 1ULL << D4; }, false},
+        {"occupied", [](Position& p) { p.occupied ^= 1ULL << D4; }, false},
+        {"occupied_r90", [](Position& p) { p.occupied_r90 ^= 1; }, false},
+        {"occupied_a1h8", [](Position& p) { p.occupied_a1h8 ^= 1; }, false},
+        {"occupied_a8h1", [](Position& p) { p.occupied_a8h1 ^= 1; }, false},
+        {"white_material", [](Position& p) { p.white_material += 1; }, false},
+        {"black_material", [](Position& p) { p.black_material -= 1; }, false},
+        {"hash_key", [](Position& p) { p.hash_key ^= 1; }, false},
+        // The side, the rights and the en-passant square are in the key.
+        {"side_to_move", [](Position& p) { p.side_to_move = BLACK; }, false},
+        {"castling", [](Position& p) { p.castling &= ~WHITE_SHORT; }, false},
+        {"ep_square", [](Position& p) { p.ep_square = D3; }, false},
+        // The stage may lag behind the material by design (only captures
+        // recompute it), and the counters are no derived fields.
+        {"game_stage", [](Position& p) { p.game_stage = 3; }, true},
+        {"ply_count and fifty_count", [](Position& p) { p.ply_count = p.fifty_count = 7; }, true},
+    };
+    Position original;
+    ASSERT_NE(settspos(original, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"), nullptr);
+    ASSERT_EQ(original.occupied & empty, 0u);
+    for (const auto& c : cases) {
+        Position p = original;
+        c.corrupt(p);
+        EXPECT_EQ(position_is_consistent(p), c.consistent) << c.field;
+    }
+}
+
 }  // namespace

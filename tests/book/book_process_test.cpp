@@ -1,8 +1,8 @@
 // The book through the real program: building one with pgntobook=, refusing a
-// damaged book at start-up, and the console command "book".
+// damaged book at start-up, the console command "book", and .bin books named
+// by book= (the book games themselves are in engine/book_play_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,43 +13,16 @@
 
 namespace {
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line == text) return true;
-    return false;
-}
-
-bool mentions(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-// The expected lines appear in this order (other lines may come between).
-void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
-    size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < lines.size() && lines[at] != want) ++at;
-        ASSERT_LT(at, lines.size()) << "missing or out of order: \"" << want << "\"";
-        ++at;
-    }
-}
-
 std::vector<std::string> build_with_binary(const std::string& dir, const std::string& pgn_name, int& status) {
     EngineProcess builder({"pgntobook=" + pgn_name}, dir);
     builder.close_input();
     std::vector<std::string> lines = builder.read_all(120000);
-    status = builder.wait_exit(10000);
+    status = builder.wait_exit();
     return lines;
 }
 
 std::vector<std::string> console_session(const std::string& dir, const std::vector<std::string>& commands) {
-    EngineProcess engine({}, dir);
-    for (const std::string& command : commands) engine.send(command);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(60000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    return lines;
+    return run_session(commands, {}, dir).lines;
 }
 
 // Reads lines until the engine plays its move ("move ..."); false on timeout.
@@ -63,7 +36,7 @@ bool wait_for_reply(EngineProcess& engine, std::vector<std::string>& lines) {
 }
 
 TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     const std::string& dir = temp.path();
     std::string pgn;
     for (int i = 0; i < 10; ++i) pgn += pgn_game({"e4", "e5", "Nf3", "Nc6"}, 0);
@@ -73,30 +46,30 @@ TEST(BookProgram, PgnToBookBuildsTheBookThatTheBookCommandUses) {
     int status = -1;
     const std::vector<std::string> lines = build_with_binary(dir, "games.pgn", status);
     EXPECT_EQ(status, 0);
-    expect_in_order(lines, {"processing pgn file games.pgn  ...", "", "", "", "sorting list...done",
+    EXPECT_TRUE(in_order(lines, {"processing pgn file games.pgn  ...", "", "", "", "sorting list...done",
                             "tagging duplicate entries...done, tagged 40 of 46 records.", "writing to file...done.",
                             "freeing memory used for book entry list...done.", "", "",
                             "processed 13 games, 46 positions", "execution complete, terminating process...",
-                            "cleaning up..."});
+                            "cleaning up..."}));
     EXPECT_EQ(read_book_file(dir + "/book.dat").count, 6);
 
     const std::vector<std::string> session =
         console_session(dir, {"book", "force", "usermove e4", "book", "usermove e5", "book", "usermove Nc3", "book"});
     EXPECT_FALSE(mentions(session, "opening book book.dat"));
-    expect_in_order(session, {"selected book move: e4", "selected book move: e5", "selected book move: Nf3",
-                              "no book move selected"});
+    EXPECT_TRUE(in_order(session, {"selected book move: e4", "selected book move: e5", "selected book move: Nf3",
+                              "no book move selected"}));
     // d4 was seen three times only: never chosen.
     EXPECT_FALSE(has_line(session, "selected book move: d4"));
 }
 
 TEST(BookProgram, PgnToBookWithAnUnreadableFile) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     const std::string& dir = temp.path();
     int status = -1;
     const std::vector<std::string> lines = build_with_binary(dir, "missing.pgn", status);
     EXPECT_EQ(status, 0);
-    expect_in_order(lines, {"processing pgn file missing.pgn  ...", "couldn't open PGN file.",
-                            "execution complete, terminating process...", "cleaning up..."});
+    EXPECT_TRUE(in_order(lines, {"processing pgn file missing.pgn  ...", "couldn't open PGN file.",
+                            "execution complete, terminating process...", "cleaning up..."}));
     EXPECT_FALSE(mentions(lines, "sorting list"));
     EXPECT_FALSE(file_exists(dir + "/book.dat"));
 }
@@ -127,8 +100,8 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir temp;
-    const std::string& dir = temp.path();
+        const ScratchDir temp("corvane-bookrun");
+        const std::string& dir = temp.path();
         std::string bytes;
         const uint32_t raw = static_cast<uint32_t>(c.count);
         for (int i = 0; i < 4; ++i) bytes += static_cast<char>((raw >> (8 * i)) & 0xFF);
@@ -145,9 +118,7 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
         engine.send("usermove d4");
         std::vector<std::string> lines;
         EXPECT_TRUE(wait_for_reply(engine, lines)) << "no move after d4";
-        engine.send("quit");
-        for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.quit(&lines), 0);
 
         EXPECT_EQ(mentions(lines, "opening book book.dat is damaged"), c.refused);
         EXPECT_EQ(has_line(lines, "no book move selected"), c.refused);
@@ -155,29 +126,13 @@ TEST(BookProgram, ADamagedBookIsRefusedAndTheEnginePlaysOn) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A .bin book for the process tests: 1. e4 from the start, 2. Nf3 after
-// 1... e5, and Nc6 (3) or Nf6 (1) after that; entries sorted by key.
-std::string small_bin_book() {
-    std::vector<BinEntry> entries = {
-        {bin_key_after({}), bin_move("e2e4"), 1},
-        {bin_key_after({"e4", "e5"}), bin_move("g1f3"), 1},
-        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("b8c6"), 3},
-        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("g8f6"), 1},
-    };
-    std::stable_sort(entries.begin(), entries.end(), [](const BinEntry& a, const BinEntry& b) { return a.key < b.key; });
-    return bin_bytes(entries);
-}
 
 // A searched move says so on the console: the search prints the root's game
 // stage before its first iteration; a book move is played without it.
 bool searched(const std::vector<std::string>& lines) { return mentions(lines, "game stage at root"); }
 
 TEST(BookProgram, ABinBookNamedOnTheCommandLinePlaysAtTheConsole) {
-    const TempDir temp;
+    const ScratchDir temp("corvane-bookrun");
     write_file(temp.path() + "/openings.bin", small_bin_book());
     EngineProcess engine({"book=openings.bin"}, temp.path());
     std::vector<std::string> lines;
@@ -188,41 +143,13 @@ TEST(BookProgram, ABinBookNamedOnTheCommandLinePlaysAtTheConsole) {
     ASSERT_TRUE(wait_for_reply(engine, lines));
     EXPECT_EQ(lines.back(), "move Nf3");
     engine.send("book");
-    engine.send("quit");
-    for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(&lines), 0);
 
     EXPECT_TRUE(has_line(lines, "opening book openings.bin: .bin book, 4 entries."));
     EXPECT_FALSE(mentions(lines, "book.dat"));
     EXPECT_FALSE(searched(lines));
-    expect_in_order(lines, {"book moves: 2", "  Nc6     weight      3   75%", "  Nf6     weight      1   25%"});
+    EXPECT_TRUE(in_order(lines, {"book moves: 2", "  Nc6     weight      3   75%", "  Nf6     weight      1   25%"}));
     EXPECT_TRUE(has_line(lines, "selected book move: Nc6") || has_line(lines, "selected book move: Nf6"));
-}
-
-TEST(BookProgram, ABinBookPlaysInXBoardModeAndBkTurnsItOff) {
-    const TempDir temp;
-    write_file(temp.path() + "/openings.bin", small_bin_book());
-    EngineProcess engine({"book=openings.bin"}, temp.path());
-    engine.send("xboard");
-    engine.send("protover 2");
-    engine.send("new");
-    engine.send("go");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(wait_for_reply(engine, lines));
-    EXPECT_EQ(lines.back(), "move e4");
-    // With the book off, the same position is searched.
-    engine.send("new");
-    engine.send("bk");
-    engine.send("sd 2");
-    engine.send("go");
-    lines.clear();
-    ASSERT_TRUE(wait_for_reply(engine, lines));
-    EXPECT_TRUE(mentions(lines, " book is off."));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" 2. ", 0) == 0; }))
-        << "no thinking line of a search";
-    engine.send("quit");
-    engine.read_all(30000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
 }
 
 TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
@@ -241,7 +168,7 @@ TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir temp;
+        const ScratchDir temp("corvane-bookrun");
         if (std::string(c.name) != "missing.bin") write_file(temp.path() + "/" + c.name, c.bytes);
         // A sound book.dat beside it is not taken either: the named book is the book.
         BookEntry entry = new_book_entry(key_after({"e4"}));
@@ -252,9 +179,7 @@ TEST(BookProgram, ABadBookNamedOnTheCommandLineIsRefusedAndTheEngineSearches) {
         engine.send("go");
         std::vector<std::string> lines;
         ASSERT_TRUE(wait_for_reply(engine, lines));
-        engine.send("quit");
-        for (const std::string& line : engine.read_all(30000)) lines.push_back(line);
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.quit(&lines), 0);
         ASSERT_GE(lines.size(), 7u);
         EXPECT_EQ(lines[6], c.message);
         EXPECT_FALSE(mentions(lines, "book.dat"));

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "board/make_move.h"
@@ -27,15 +27,7 @@ ScratchWorkDir::~ScratchWorkDir() {
     close_book();
     settspos(game.game_position, START_FEN);
     if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-TempDir::TempDir() : path_(make_scratch_dir("corvane-bookrun")) {}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    remove_scratch_dir(path_, testing::Test::HasFailure());
 }
 
 std::vector<Move> random_game(uint32_t seed, int plies, const std::vector<Move>& prefix) {
@@ -261,4 +253,15 @@ bool probe_used_one_draw(const MoveEntry*& choice) {
     if (same_state(random_state, before)) return false;
     EXPECT_TRUE(same_state(random_state, after_one)) << "more than one draw";
     return true;
+}
+
+std::string small_bin_book() {
+    std::vector<BinEntry> entries = {
+        {bin_key_after({}), bin_move("e2e4"), 1},
+        {bin_key_after({"e4", "e5"}), bin_move("g1f3"), 1},
+        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("b8c6"), 3},
+        {bin_key_after({"e4", "e5", "Nf3"}), bin_move("g8f6"), 1},
+    };
+    std::stable_sort(entries.begin(), entries.end(), [](const BinEntry& a, const BinEntry& b) { return a.key < b.key; });
+    return bin_bytes(entries);
 }

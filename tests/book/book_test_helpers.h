@@ -11,8 +11,10 @@
 #include "moves/move.h"
 
 // Makes a fresh scratch directory the working directory for the object's
-// lifetime. On the way out it closes the open book (either format), puts game_position back to the
-// starting position, returns to the previous directory and removes the scratch one.
+// lifetime. On the way out it closes the open book (either format), puts
+// game_position back to the starting position, returns to the previous
+// directory and removes the scratch one (kept, and its path printed, when the
+// test has failed).
 class ScratchWorkDir {
   public:
     ScratchWorkDir();
@@ -24,19 +26,6 @@ class ScratchWorkDir {
   private:
     std::string path_;
     std::string previous_;
-};
-
-// A scratch directory, removed with everything in it at the end of its scope.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
 };
 
 // A legal game of `plies` moves from the starting position: `prefix` first,
@@ -117,3 +106,7 @@ std::string bin_bytes(const std::vector<BinEntry>& entries);
 // The .bin key of a position given by FEN, or after SAN moves from the start.
 uint64_t bin_key_of_fen(const std::string& fen);
 uint64_t bin_key_after(const std::vector<std::string>& sans);
+
+// A small .bin book: 1. e4 from the start, 2. Nf3 after 1... e5, and Nc6
+// (weight 3) or Nf6 (weight 1) after that; entries sorted by key.
+std::string small_bin_book();

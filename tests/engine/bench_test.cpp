@@ -15,60 +15,53 @@ namespace {
 
 constexpr const char* signature_depth_4 = "Nodes searched: 341961";
 
-TEST(Bench, NodeSignatureAtDepthFour) {
-    EngineProcess engine({"bench", "4"});
-    const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("Nodes/second: ", 0), 0u);
-    EXPECT_EQ(lines.back(), "cleaning up...");
-    // One line per position, each with a best move.
-    int positions = 0;
-    for (const std::string& line : lines)
-        if (line.rfind("position ", 0) == 0) {
-            ++positions;
-            EXPECT_EQ(line.find("(none)"), std::string::npos) << line;
-        }
-    EXPECT_EQ(positions, bench_position_count);
-}
+// Runs the bench with the arguments; every position gets a legal best move.
+// The signature is the last line but two, before the speed and the goodbye.
+struct BenchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool signature;  // the run gives the depth-4 signature
+};
 
-// One thread given explicitly is the default: the same signature. With
-// several, every position still gets a legal best move and a node total.
-TEST(Bench, ThreadCounts) {
-    {
-        EngineProcess engine({"threads=1", "bench", "4"});
+TEST(Bench, NodeSignatureAndMovesWhateverTheHashSizeAndThreadCount) {
+    const BenchCase cases[] = {
+        // The depth given as name=value, and the bench sizes its own tables:
+        // with the 1 MB tables of "hash=1" the same searches take 341995 nodes.
+        {"hash=1 bench=4", {"hash=1", "bench=4"}, true},
+        // One thread given explicitly is the default.
+        {"threads=1 bench 4", {"threads=1", "bench", "4"}, true},
+        // Several threads: a node total, not the signature.
+        {"threads=2 bench 4", {"threads=2", "bench", "4"}, false},
+    };
+    for (const BenchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine(c.arguments);
         const std::vector<std::string> lines = engine.read_all(300000);
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.wait_exit(), 0);
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
+        if (c.signature)
+            EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
+        else
+            EXPECT_EQ(lines[lines.size() - 3].rfind("Nodes searched: ", 0), 0u);
+        EXPECT_EQ(lines[lines.size() - 2].rfind("Nodes/second: ", 0), 0u);
+        EXPECT_EQ(lines.back(), "cleaning up...");
+        // One line per position, each with a legal best move.
+        int positions = 0;
+        for (const std::string& line : lines) {
+            if (line.rfind("position ", 0) != 0) continue;
+            ASSERT_LT(positions, bench_position_count) << line;
+            const size_t best = line.find("best ");
+            ASSERT_NE(best, std::string::npos) << line;
+            const std::string san = line.substr(best + 5, line.find(' ', best + 5) - best - 5);
+            Position position;
+            UndoRecord history[8];
+            position.history = history;
+            ASSERT_NE(settspos(position, bench_positions[positions]), nullptr);
+            EXPECT_NE(parse_move(san.c_str(), position).move, 0u) << line;
+            ++positions;
+        }
+        EXPECT_EQ(positions, bench_position_count);
     }
-    EngineProcess engine({"threads=2", "bench", "4"});
-    const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].rfind("Nodes searched: ", 0), 0u);
-    int positions = 0;
-    for (const std::string& line : lines) {
-        if (line.rfind("position ", 0) != 0) continue;
-        const std::string best = line.substr(line.find("best ") + 5, line.find(" nodes") - line.find("best ") - 5);
-        const std::string san = best.substr(0, best.find(' '));
-        Position position;
-        UndoRecord history[8];
-        position.history = history;
-        ASSERT_NE(settspos(position, bench_positions[positions]), nullptr);
-        EXPECT_NE(parse_move(san.c_str(), position).move, 0u) << line;
-        ++positions;
-    }
-    EXPECT_EQ(positions, bench_position_count);
-}
-
-TEST(Bench, DepthAsNameValueAndHashDoesNotChangeIt) {
-    EngineProcess engine({"hash=2", "bench=4"});
-    const std::vector<std::string> lines = engine.read_all(300000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
 }
 
 }  // namespace

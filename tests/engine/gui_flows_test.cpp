@@ -4,25 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/engine_process.h"
 
 namespace {
-
-bool starts(const std::string& line, const std::string& prefix) { return line.rfind(prefix, 0) == 0; }
-
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return starts(l, prefix); });
-}
-
-std::string last_lines(const std::vector<std::string>& lines, size_t n = 30) {
-    std::string text;
-    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-    return text;
-}
 
 // A command answered within this bound was acted on at once; one that waited
 // for a search on the clock (30 s here) or for a ponder search or an analysis
@@ -61,7 +51,35 @@ struct Flow {
     std::vector<std::string> not_before_pong;  // line prefixes that must not
     std::vector<std::string> then;           // sent after the pong
     const char* then_expect;                 // output that must come after the commands (null: none)
+    // The search goes on after the pong: the lines up to its next iteration,
+    // deeper than any before, hold none of not_before_pong.
+    bool goes_on = false;
 };
+
+// The depth of a line that ends an iteration (" 3.    31      0       205   Nf3
+// Nf6 Nc3 "); nothing for any other line.
+std::optional<int> iteration_depth(const std::string& line) {
+    int depth = 0, score = 0;
+    char dot = 0;
+    if (std::sscanf(line.c_str(), "%d%c %d", &depth, &dot, &score) == 3 && dot == '.') return depth;
+    return std::nullopt;
+}
+
+// Reads until a line ends an iteration deeper than `deepest`; the lines go to seen.
+bool wait_for_deeper_iteration(EngineProcess& engine, int deepest, Lines& seen) {
+    std::string line;
+    while (engine.read_line(line, 20000)) {
+        seen.push_back(line);
+        if (iteration_depth(line).value_or(0) > deepest) return true;
+    }
+    return false;
+}
+
+int deepest_iteration(const Lines& lines) {
+    int deepest = 0;
+    for (const std::string& line : lines) deepest = std::max(deepest, iteration_depth(line).value_or(0));
+    return deepest;
+}
 
 TEST(GuiFlows, CommandsDuringASearch) {
     const std::string undone = "undoing last move...";
@@ -97,7 +115,7 @@ TEST(GuiFlows, CommandsDuringASearch) {
         {"analysis, setboard", analysis, analysis_runs, {setboard}, {}, {"move "}, {}, "=== ANALYZING "},
         {"analysis, undo", analysis, analysis_runs, {"undo"}, {undone}, {"move "}, {}, "=== ANALYZING "},
         {"analysis, remove", analysis, analysis_runs, {"remove"}, {undone, undone}, {"move "}, {}, "=== ANALYZING "},
-        {"analysis, force", analysis, analysis_runs, {"force"}, {}, {"move ", "=== ANALYZING "}, {}, nullptr},
+        {"analysis, force", analysis, analysis_runs, {"force"}, {}, {"move ", "=== ANALYZING "}, {}, nullptr, true},
     };
     for (const Flow& flow : flows) {
         SCOPED_TRACE(flow.name);
@@ -105,6 +123,7 @@ TEST(GuiFlows, CommandsDuringASearch) {
         for (const std::string& command : flow.setup) engine.send(command);
         std::vector<std::string> seen;
         ASSERT_TRUE(engine.wait_for(flow.running, FOLLOW_BOUND_MS, &seen)) << last_lines(seen);
+        const int deepest_before = deepest_iteration(seen);
         // From the commands on: what they caused.
         seen.clear();
         for (const std::string& command : flow.commands) engine.send(command);
@@ -121,13 +140,19 @@ TEST(GuiFlows, CommandsDuringASearch) {
             EXPECT_EQ(count_prefix(seen, prefix), 0u) << prefix << "\n" << last_lines(seen);
         EXPECT_EQ(count_prefix(seen, "Error"), 0u) << last_lines(seen);
         EXPECT_EQ(count_prefix(seen, "tellusererror"), 0u) << last_lines(seen);
+        if (flow.goes_on) {
+            // A search that had been stopped, or started again, would show
+            // before the first deeper iteration (a new one starts at 1).
+            EXPECT_TRUE(wait_for_deeper_iteration(engine, std::max(deepest_before, deepest_iteration(seen)), seen))
+                << last_lines(seen);
+            for (const std::string& prefix : flow.not_before_pong)
+                EXPECT_EQ(count_prefix(seen, prefix), 0u) << prefix << "\n" << last_lines(seen);
+        }
         for (const std::string& command : flow.then) engine.send(command);
         if (flow.then_expect != nullptr && count_prefix(seen, flow.then_expect) == 0) {
             EXPECT_TRUE(engine.wait_for(flow.then_expect, FOLLOW_BOUND_MS, &seen)) << last_lines(seen);
         }
-        engine.send("quit");
-        engine.read_all(FOLLOW_BOUND_MS);
-        EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+        EXPECT_EQ(engine.quit(), 0);
     }
 }
 
@@ -171,8 +196,7 @@ TEST(GuiFlows, RemoveTakesBackAWholeMove) {
     lines = board_lines(engine, 4);
     EXPECT_EQ(count_prefix(lines, "Error (no move to undo): remove"), 1u) << last_lines(lines);
     EXPECT_EQ(count_prefix(lines, "undoing last move..."), 0u) << last_lines(lines);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // A forced reply is played at once, and the engine announces the result it
@@ -208,8 +232,7 @@ TEST(GuiFlows, ForcedReplyAnnouncesItsResult) {
             EXPECT_EQ(results, 0u) << last_lines(seen);
         }
         EXPECT_EQ(count_prefix(seen, "=== ANALYZING"), 0u) << last_lines(seen);
-        engine.send("quit");
-        EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+        EXPECT_EQ(engine.quit(), 0);
     }
 }
 
@@ -240,13 +263,9 @@ TEST(GuiFlows, NopostSilencesThinkingUntilPost) {
     seen.clear();
     ASSERT_TRUE(engine.wait_for("move ", FOLLOW_BOUND_MS, &seen));
     EXPECT_GE(count_thinking(seen), 4u) << last_lines(seen);  // one iteration line per ply at least
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+    EXPECT_EQ(engine.quit(), 0);
     // The log has the lines of both searches.
-    std::vector<std::string> log;
-    std::ifstream file(engine.dir() + "/logfile.00");
-    for (std::string line; std::getline(file, line);) log.push_back(line);
-    EXPECT_GE(count_thinking(log), 8u);
+    EXPECT_GE(count_thinking(split_lines(engine.log())), 8u);
 }
 
 // "level", "setboard" and "name" read their line and nothing beyond it.
@@ -274,8 +293,7 @@ TEST(GuiFlows, LineArgumentsStayOnTheirLine) {
     seen.clear();
     ASSERT_TRUE(engine.wait_for("move ", FOLLOW_BOUND_MS, &seen)) << last_lines(seen);
     EXPECT_EQ(count_prefix(seen, "time left=30000, inc=0"), 1u) << last_lines(seen);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // "level 0 1 0.5" (a minute plus half a second a move): the half second counts.
@@ -292,14 +310,13 @@ TEST(GuiFlows, FractionalIncrementCounts) {
     EXPECT_EQ(seen[seen.size() - 2], "soft time limit: 2900");
     EXPECT_EQ(seen[seen.size() - 1], "hard time limit: 6500");
     ASSERT_TRUE(engine.wait_for("move ", FOLLOW_BOUND_MS, &seen));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 long resident_kilobytes(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (starts(line, "VmRSS:")) return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
 
@@ -312,8 +329,7 @@ TEST(GuiFlows, HashTablesAreCommittedBeforeTheFirstCommand) {
     // Two tables of 64 MB, each committed up to its 64 MB / 48 slots of 16
     // bytes: 43 MB at least (the engine without its tables takes about 5 MB).
     EXPECT_GE(resident_kilobytes(engine.pid()), 42 * 1024);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(FOLLOW_BOUND_MS), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

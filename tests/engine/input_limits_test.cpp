@@ -9,12 +9,6 @@
 
 namespace {
 
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    size_t n = 0;
-    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
-    return n;
-}
-
 // "sd" beyond the deepest ply the search has: an analysis of bare kings (which
 // finds nothing to end it) stops after its 99th iteration instead of counting
 // iterations for ever, until the depth in twentieths of a ply overflows.
@@ -31,8 +25,7 @@ TEST(InputLimits, HugeSearchDepthEndsAtTheLastPly) {
         EXPECT_EQ(count_prefix(seen, "100"), 0u);
         engine.send("ping 1");
         ASSERT_TRUE(engine.wait_for("pong 1", 10000));
-        engine.send("quit");
-        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.quit(), 0);
     }
 }
 

@@ -48,12 +48,6 @@ std::vector<std::string> send_synced(EngineProcess& engine, const std::vector<st
     return seen;
 }
 
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    size_t n = 0;
-    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
-    return n;
-}
-
 // The lines of one "db" display (up to the next "pong").
 std::vector<std::string> board_display(EngineProcess& engine, int& ping) {
     std::vector<std::string> seen = send_synced(engine, {"db"}, ping);
@@ -139,8 +133,7 @@ TEST(LongGame, ThousandsOfPliesThenASearchThenEveryMoveTakenBack) {
     EXPECT_EQ(count_prefix(seen, "selected book move: e4"), 1u);
     EXPECT_EQ(count_prefix(seen, "Error (no move to undo): undo"), 1u);
 
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(20000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(LongGame, AMoveBeyondTheHistoryIsRefusedAndTheEnginePlaysOn) {
@@ -164,8 +157,7 @@ TEST(LongGame, AMoveBeyondTheHistoryIsRefusedAndTheEnginePlaysOn) {
     EXPECT_EQ(count_prefix(seen, "move "), 0u);
     seen = send_synced(engine, {"new", "force", "usermove e4"}, ping);
     EXPECT_EQ(count_prefix(seen, "parsed: e2e4 (not predicted)"), 1u);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(20000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
+#include "engine/game_state.h"
 #include "engine/ics.h"
+#include "engine/options.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
@@ -15,25 +15,17 @@ namespace {
 
 std::vector<std::string> run_with(const std::vector<std::string>& arguments, const std::vector<std::string>& commands,
                                   std::string* log = nullptr) {
-    EngineProcess engine(arguments);
-    for (const std::string& c : commands) engine.send(c);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(20000);
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-    if (log) *log = read_file(engine.dir() + "/logfile.00");
-    return lines;
-}
-
-bool contains_line(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
+    Session run = run_session(commands, arguments);
+    if (log) *log = run.log;
+    return run.lines;
 }
 
 TEST(Options, HashSizes) {
-    EXPECT_TRUE(contains_line(run_with({"hash=1"}, {}), "hash size=1048576, max entries=21845, actual entries=16384"));
-    EXPECT_TRUE(contains_line(run_with({"hash=64"}, {}), "hash size=67108864, max entries=1398101, actual entries=1048576"));
+    EXPECT_TRUE(has_line(run_with({"hash=1"}, {}), "hash size=1048576, max entries=21845, actual entries=16384"));
+    EXPECT_TRUE(has_line(run_with({"hash=64"}, {}), "hash size=67108864, max entries=1398101, actual entries=1048576"));
     for (const char* refused : {"hash=0", "hash=99999", "hash=", "hash=abc"}) {
         const std::vector<std::string> lines = run_with({refused}, {});
-        EXPECT_TRUE(contains_line(lines, "hash size=134217728, max entries=2796202, actual entries=2097152")) << refused;
+        EXPECT_TRUE(has_line(lines, "hash size=134217728, max entries=2796202, actual entries=2097152")) << refused;
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.rfind("Error (hash must be 1 to 2047 megabytes", 0) == 0 && l.find(refused) != std::string::npos;
         })) << refused;
@@ -58,15 +50,14 @@ TEST(Options, ThreadCounts) {
     };
     for (const auto& r : refusals) {
         const std::vector<std::string> lines = run_with(r.arguments, {"ping 1"});
-        EXPECT_TRUE(contains_line(lines, "Error (threads must be 1 to 256; keeping " + std::to_string(r.kept) +
-                                             "): " + r.refused))
+        EXPECT_TRUE(has_line(lines, "Error (threads must be 1 to 256; keeping " + std::to_string(r.kept) +
+                                        "): " + r.refused))
             << testing::PrintToString(lines);
-        EXPECT_TRUE(contains_line(lines, "pong 1"));
+        EXPECT_TRUE(has_line(lines, "pong 1"));
     }
     for (const char* accepted : {"threads=1", "threads=256"}) {
         const std::vector<std::string> lines = run_with({accepted}, {"ping 1"});
-        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Error", 0) == 0; }))
-            << accepted;
+        EXPECT_FALSE(has_prefix(lines, "Error")) << accepted;
     }
     // The thread count leaves the interface's feature list as it is.
     auto features = [](const std::vector<std::string>& arguments) {
@@ -85,28 +76,61 @@ TEST(Options, OtherArgumentsAreIgnoredAndAnyLengthIsSafe) {
     const std::string huge(100000, '9');
     const std::vector<std::string> lines =
         run_with({"foo", "bar=1", "=", "hash=" + huge, "time=" + huge, std::string(100000, 'x')}, {"ping 4"});
-    EXPECT_TRUE(contains_line(lines, "pong 4"));
+    EXPECT_TRUE(has_line(lines, "pong 4"));
 }
 
-TEST(Options, NoponderUntilHard) {
-    // Without pondering the engine waits after its move; "hard" turns it on.
+TEST(Options, NoponderTurnsPonderingOff) {
+    const struct {
+        std::vector<std::string> arguments;
+        int ponder_enabled;  // after the arguments, with pondering on before
+    } cases[] = {
+        {{"noponder"}, 0},
+        {{"foo", "noponder", "bar=1"}, 0},
+        // Only the whole word.
+        {{"noponderx"}, 1},
+        {{"Noponder"}, 1},
+        {{"noponder=1"}, 1},
+        {{"ponder"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.arguments;
+        words.insert(words.begin(), "corvane");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        game.ponder_enabled = 1;
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data()), 0);
+        EXPECT_EQ(game.ponder_enabled.load(), c.ponder_enabled) << testing::PrintToString(c.arguments);
+    }
+    game.ponder_enabled = 0;
+}
+
+// After its move the engine ponders only between "hard" and "easy". Whether it
+// ponders shows before "new" is done: "new" stops a ponder search and waits
+// for it, and a ponder search announces itself first. Each search starts from
+// another position, so that no line is cut short by what the table holds from
+// the search before (a line of one move gives nothing to ponder on).
+TEST(Options, HardAndEasyTurnPonderingOnAndOff) {
     EngineProcess engine({"noponder"});
     engine.send("st 1");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
-    engine.send("ping 1");
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
-    for (const std::string& line : seen) EXPECT_EQ(line.find("=== ANALYZING"), std::string::npos);
-    engine.send("hard");
-    engine.send("force");
-    engine.send("usermove a7a6");
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for("move ", 10000));
-    ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    const struct {
+        const char* command;
+        const char* first_move;
+        bool ponders;
+    } steps[] = {{nullptr, "a2a3", false}, {"hard", "b2b3", true}, {"easy", "c2c3", false}};
+    int ping = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command ? step.command : "noponder");
+        if (step.command) engine.send(step.command);
+        engine.send("force");
+        engine.send(std::string("usermove ") + step.first_move);
+        engine.send("go");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));
+        engine.send("new");
+        ASSERT_TRUE(engine.sync(++ping, 20000, &seen));
+        EXPECT_EQ(has_prefix(seen, "=== ANALYZING "), step.ponders) << last_lines(seen, 20);
+    }
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 size_t count_in(const std::string& text, const std::string& what) {
@@ -117,27 +141,24 @@ size_t count_in(const std::string& text, const std::string& what) {
 
 TEST(Ics, SecondCommandCreatesNoSecondThread) {
     EngineProcess engine;
+    ASSERT_TRUE(engine.sync(1, 20000));
+    const int threads = engine.thread_count();
+    ASSERT_GT(threads, 0);
+    // The relay thread exists once the command that creates it is done.
     engine.send("ics freechess.org");
+    ASSERT_TRUE(engine.sync(2, 20000));
+    EXPECT_EQ(engine.thread_count(), threads + 1);
     engine.send("ics freechess.org");
-    engine.send("ping 3");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("pong 3", 10000, &seen));
-    // The relay thread announces itself in the log (only there: "ics" also
-    // switches to xboard mode). Wait for it, then give a second thread time.
-    const std::string log_path = engine.dir() + "/logfile.00";
-    for (int i = 0; i < 200 && count_in(read_file(log_path), "creating ICS thread...\n") == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(count_in(read_file(log_path), "creating ICS thread...\n"), 1u);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_TRUE(engine.sync(3, 20000));
+    EXPECT_EQ(engine.thread_count(), threads + 1);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(Ics, DashMeansNoChessServer) {
     std::string log;
     const std::vector<std::string> lines = run_with({}, {"ics -", "ping 3", "?"}, &log);
-    EXPECT_TRUE(contains_line(lines, "pong 3"));
-    EXPECT_FALSE(contains_line(lines, "aborting search..."));  // xboard mode all the same
+    EXPECT_TRUE(has_line(lines, "pong 3"));
+    EXPECT_FALSE(has_line(lines, "aborting search..."));  // xboard mode all the same
     EXPECT_EQ(count_in(log, "creating ICS thread"), 0u);
 }
 

@@ -5,27 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "board/draw_board.h"
 #include "support/engine_process.h"
-#include "support/scratch.h"
 
 namespace {
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-// Sends the commands, then "quit", and returns everything the engine printed.
-std::vector<std::string> session(const std::vector<std::string>& commands, int* status = nullptr,
-                                 std::string* log = nullptr) {
-    EngineProcess engine;
-    for (const std::string& c : commands) engine.send(c);
-    engine.send("quit");
-    std::vector<std::string> lines = engine.read_all(30000);
-    const int exit_status = engine.wait_exit(10000);
-    if (status) *status = exit_status;
-    if (log) *log = read_file(engine.dir() + "/logfile.00");
-    return lines;
-}
+// Sends the commands, then "quit"; everything the engine printed.
+Lines session(const std::vector<std::string>& commands) { return run_session(commands).lines; }
 
 TEST(Protocol, FeaturesAndPing) {
     const std::vector<std::string> lines = session({"xboard", "protover 2", "ping 7"});
@@ -47,7 +33,7 @@ TEST(Protocol, OldProtocolVersionEndsTheProcess) {
     engine.send("xboard");
     engine.send("protover 1");
     const std::vector<std::string> lines = engine.read_all(10000);
-    EXPECT_EQ(engine.wait_exit(10000), 1);
+    EXPECT_EQ(engine.wait_exit(), 1);
     EXPECT_TRUE(has_line(lines, "Error: invalid protocol version."));
     EXPECT_FALSE(has_line(lines, "cleaning up..."));
 }
@@ -66,12 +52,17 @@ TEST(Protocol, UsermoveLines) {
 }
 
 TEST(Protocol, UndoRestoresThePosition) {
-    const std::vector<std::string> lines = session({"force", "usermove e2e4", "usermove e7e5", "undo", "undo", "db"});
-    const auto board = std::find(lines.begin(), lines.end(), "r n b q k b n r ");
-    ASSERT_NE(board, lines.end());
-    EXPECT_EQ(*(board + 1), "p p p p p p p p ");
-    EXPECT_EQ(*(board + 6), "P P P P P P P P ");
-    EXPECT_EQ(*(board + 3), "- - - - - - - -      no ep");
+    const std::vector<std::string> lines =
+        session({"force", "usermove e2e4", "usermove e7e5", "undo", "undo", "db", "ping 1"});
+    // The display before "pong", as the library draws the starting position.
+    Position start;
+    settspos(start, START_FEN);
+    testing::internal::CaptureStdout();
+    draw_board(start);
+    const std::vector<std::string> expected = split_lines(testing::internal::GetCapturedStdout());
+    const auto pong = std::find(lines.begin(), lines.end(), "pong 1");
+    ASSERT_GE(pong - lines.begin(), static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(pong - static_cast<long>(expected.size()), pong), expected);
 }
 
 TEST(Protocol, SetboardAcceptedAndRefused) {
@@ -101,17 +92,10 @@ TEST(Protocol, ArgumentsAreReadFromTheSameStream) {
     EXPECT_EQ(errors, 1u);
 }
 
-TEST(Protocol, BookToggle) {
-    const std::vector<std::string> lines = session({"bk", "bk"});
-    const auto off = std::find(lines.begin(), lines.end(), " book is off.");
-    ASSERT_NE(off, lines.end());
-    EXPECT_EQ(*(off + 1), "");
-    EXPECT_EQ(*(off + 2), " book is on.");
-}
-
 TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
-    std::string log;
-    const std::vector<std::string> lines = session({"?", "xboard", "?", "ping 5", "db"}, nullptr, &log);
+    const Session run = run_session({"?", "xboard", "?", "ping 5", "db"});
+    const Lines& lines = run.lines;
+    const std::string& log = run.log;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "aborting search..."), 1);
     EXPECT_TRUE(has_line(lines, "pong 5"));
     EXPECT_TRUE(has_line(lines, "Error (unknown command): db"));  // console commands are gone
@@ -124,25 +108,29 @@ TEST(Protocol, LevelOneLinesLeaveStandardOutputAfterXboard) {
 TEST(Protocol, TimeLimitsFollowTheClockCommands) {
     EngineProcess engine;
     engine.send("xboard");
-    engine.send("level 40 5 2");
-    engine.send("time 6000");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("move ", 20000, &seen));
-    EXPECT_TRUE(has_line(seen, "time left=60000, inc=2"));
-    EXPECT_TRUE(has_line(seen, "soft time limit: 4400"));
-    EXPECT_TRUE(has_line(seen, "hard time limit: 8000"));
-    // A fixed time per move replaces the clock, until "level" comes again.
-    engine.send("force");
-    engine.send("st 30");
-    engine.send("go");
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("hard time limit: 30000", 10000, &seen));
-    EXPECT_TRUE(has_line(seen, "soft time limit: 30000"));
-    engine.send("?");  // and "?" makes it move at once
-    ASSERT_TRUE(engine.wait_for("move ", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    const struct {
+        std::vector<std::string> commands;
+        std::vector<std::string> limits;  // the three lines of the search that "go" starts
+    } cases[] = {
+        {{"level 40 5 2", "time 6000"}, {"time left=60000, inc=2", "soft time limit: 4400", "hard time limit: 8000"}},
+        // A fixed time per move replaces the clock...
+        {{"st 30"}, {"time left=60000, inc=0", "soft time limit: 30000", "hard time limit: 30000"}},
+        // ...until "level" comes again.
+        {{"level 0 2 0", "time 12000"}, {"time left=120000, inc=0", "soft time limit: 4800", "hard time limit: 12000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands[0]);
+        engine.send("force");
+        for (const std::string& command : c.commands) engine.send(command);
+        engine.send("go");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("hard time limit: ", 20000, &seen));
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()), c.limits);
+        engine.send("?");  // no need for the move: it comes at once
+        ASSERT_TRUE(engine.wait_for("move ", 20000));
+    }
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

@@ -2,31 +2,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "board/position.h"
+#include "moves/notation.h"
 #include "support/engine_process.h"
-#include "support/scratch.h"
 
 namespace {
 
-bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+// Waits until no search runs: "new" takes the game's position, which the search
+// thread holds until it has reported or dropped the result of its search (a
+// ponder search or an analysis is stopped first), and the answer to "ping"
+// comes after "new" is done. So a move that the search printed shows among
+// `seen` before the answer.
+bool new_and_sync(EngineProcess& engine, int n, std::vector<std::string>& seen) {
+    engine.send("new");
+    return engine.sync(n, 20000, &seen);
 }
 
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
-// Sends "ping n"; true when "pong n" comes in time. The lines up to it, and
-// those that follow within linger_ms (a move printed late shows there), are
-// added to seen.
-bool ping_and_linger(EngineProcess& engine, int n, int timeout_ms, int linger_ms, std::vector<std::string>& seen) {
-    engine.send("ping " + std::to_string(n));
-    if (!engine.wait_for("pong " + std::to_string(n), timeout_ms, &seen)) return false;
-    const std::vector<std::string> rest = engine.read_all(linger_ms);
-    seen.insert(seen.end(), rest.begin(), rest.end());
-    return true;
+// The first move of the line of a thinking line (" 3.    31    102   Nf3 Nf6 ...").
+std::string first_pv_move(const std::string& line) {
+    int k = 0, score = 0;
+    unsigned long centiseconds = 0, nodes = 0;
+    char move[16] = "";
+    if (std::sscanf(line.c_str(), "%d. %d %lu %lu %15s", &k, &score, &centiseconds, &nodes, move) != 5) return "";
+    return move;
 }
 
 // The move of a "move X" line.
@@ -50,57 +52,55 @@ TEST(SearchThread, GoPlaysAMoveAndStopStopsAtOnce) {
     engine.send("?");
     seen.clear();
     ASSERT_TRUE(engine.wait_for("move ", 5000, &seen));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(SearchThread, PonderHitBecomesTheSearch) {
-    EngineProcess engine;
-    engine.send("hard");
-    engine.send("st 1");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 10000, &seen));
-    const std::string& header = seen.back();
-    ASSERT_EQ(header.size(), std::string("=== ANALYZING e7e5 ===").size()) << header;
-    const std::string expected = header.substr(14, 4);
-    engine.send("usermove " + expected);
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
-    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + expected + " (predicted)") != seen.end());
-    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "pondering and predicted response, setting search times...") !=
-                seen.end());
-    // The ponder search went on: no new search cycle, no second header.
-    EXPECT_EQ(count_prefix(seen, "=== ANALYZING "), 0u);
-    EXPECT_FALSE(has_prefix(seen, "starting new search"));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
-}
-
-TEST(SearchThread, UnexpectedReplyStartsANewSearch) {
-    EngineProcess engine;
-    engine.send("hard");
-    engine.send("st 1");
-    engine.send("go");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 10000, &seen));
-    const std::string expected = seen.back().substr(14, 4);
-    // A legal reply other than the expected one.
-    const char* replies[] = {"a7a6", "h7h6", "b7b6"};
-    std::string reply;
-    for (const char* r : replies)
-        if (expected != r) {
-            reply = r;
-            break;
-        }
-    engine.send("usermove " + reply);
-    seen.clear();
-    ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
-    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "parsed: " + reply + " (not predicted)") != seen.end());
-    EXPECT_TRUE(has_prefix(seen, "starting new search..."));
-    EXPECT_TRUE(has_prefix(seen, "time left=")) << testing::PrintToString(seen);  // a new cycle computed its limits
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+// After its move the engine ponders on the reply it expects. That reply turns
+// the ponder search into the search for the next move; another reply starts a
+// new search cycle.
+TEST(SearchThread, PonderHitAndMiss) {
+    const struct {
+        const char* name;
+        bool expected_reply;
+        const char* parsed;                        // how "usermove" takes the reply
+        std::vector<std::string> present;          // line beginnings printed up to the next move
+        std::vector<std::string> absent;           // line beginnings not printed
+    } cases[] = {
+        // The ponder search goes on: no new search cycle, no second header.
+        {"the expected reply", true, " (predicted)",
+         {"pondering and predicted response, setting search times..."},
+         {"=== ANALYZING ", "starting new search"}},
+        // A new cycle, which computes its limits.
+        {"another reply", false, " (not predicted)",
+         {"starting new search...", "time left="},
+         {"pondering and predicted response"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine;
+        engine.send("hard");
+        engine.send("st 1");
+        engine.send("go");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(engine.wait_for("=== ANALYZING ", 10000, &seen));
+        const std::string& header = seen.back();
+        ASSERT_EQ(header.size(), std::string("=== ANALYZING e7e5 ===").size()) << header;
+        const std::string expected = header.substr(14, 4);
+        std::string reply = expected;
+        if (!c.expected_reply)
+            for (const char* other : {"a7a6", "h7h6", "b7b6"})
+                if (expected != other) {
+                    reply = other;
+                    break;
+                }
+        engine.send("usermove " + reply);
+        seen.clear();
+        ASSERT_TRUE(engine.wait_for("move ", 10000, &seen));
+        EXPECT_TRUE(has_line(seen, "parsed: " + reply + c.parsed)) << last_lines(seen, 30);
+        for (const std::string& prefix : c.present) EXPECT_TRUE(has_prefix(seen, prefix)) << prefix;
+        for (const std::string& prefix : c.absent) EXPECT_FALSE(has_prefix(seen, prefix)) << prefix;
+        EXPECT_EQ(engine.quit(), 0);
+    }
 }
 
 TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
@@ -113,13 +113,10 @@ TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
     ASSERT_TRUE(engine.wait_for(" 4. ", 20000, &seen));
     engine.send("usermove Bb5");  // played on the game, the analysis goes on
     engine.send("exit");
-    engine.send("ping 9");
-    ASSERT_TRUE(engine.wait_for("pong 9", 5000, &seen));
-    engine.send("new");  // must not wait for ever
-    ASSERT_TRUE(ping_and_linger(engine, 10, 5000, 500, seen));
-    EXPECT_FALSE(has_prefix(seen, "move "));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    seen.clear();
+    ASSERT_TRUE(new_and_sync(engine, 1, seen));
+    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // In analysis mode a move, an undo or a new position restarts the analysis on
@@ -133,9 +130,11 @@ TEST(SearchThread, AnalysisFollowsTheGame) {
     std::vector<std::string> seen;
     ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000, &seen));
     ASSERT_TRUE(engine.wait_for(" 3. ", 10000, &seen));
-    // Black to move now: the line starts with a black reply such as e5 or c5.
-    const std::string& line = seen.back();
-    EXPECT_EQ(line.find("   e4 "), std::string::npos) << line;
+    // Black to move now: the line starts with a legal reply of Black's.
+    Position after_e4;
+    ASSERT_NE(settspos(after_e4, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), nullptr);
+    const std::string reply = first_pv_move(seen.back());
+    EXPECT_NE(parse_move(reply.c_str(), after_e4).move, 0u) << seen.back();
     engine.send("undo");
     ASSERT_TRUE(engine.wait_for("=== ANALYZING", 5000));
     engine.send("setboard 6k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1");
@@ -144,11 +143,10 @@ TEST(SearchThread, AnalysisFollowsTheGame) {
     ASSERT_TRUE(engine.wait_for("Rd8#", 10000, &seen));
     engine.send("exit");
     seen.clear();
-    ASSERT_TRUE(ping_and_linger(engine, 4, 5000, 700, seen));
-    EXPECT_FALSE(has_prefix(seen, "move "));
-    EXPECT_FALSE(has_prefix(seen, "=== ANALYZING"));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_TRUE(new_and_sync(engine, 1, seen));
+    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
+    EXPECT_FALSE(has_prefix(seen, "=== ANALYZING")) << last_lines(seen, 30);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // "exit" right after "analyze" leaves no search behind: the engine never
@@ -158,13 +156,9 @@ TEST(SearchThread, ExitRightAfterAnalyzeLeavesNothingRunning) {
     engine.send("analyze");
     engine.send("exit");
     std::vector<std::string> seen;
-    ASSERT_TRUE(ping_and_linger(engine, 1, 5000, 700, seen));
-    EXPECT_FALSE(has_prefix(seen, "move "));
-    engine.send("new");  // would wait for a running search
-    engine.send("ping 2");
-    ASSERT_TRUE(engine.wait_for("pong 2", 3000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_TRUE(new_and_sync(engine, 1, seen));
+    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
@@ -174,8 +168,7 @@ TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
     engine.send("new");
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", 5000));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, ResultSuppressesTheReport) {
@@ -185,10 +178,9 @@ TEST(SearchThread, ResultSuppressesTheReport) {
     ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
     engine.send("result 1-0 {White resigns}");
     std::vector<std::string> seen;
-    ASSERT_TRUE(ping_and_linger(engine, 2, 5000, 1000, seen));
-    EXPECT_FALSE(has_prefix(seen, "move "));
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(10000), 0);
+    ASSERT_TRUE(new_and_sync(engine, 1, seen));
+    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(SearchThread, MateAndStalemateResultLines) {
@@ -200,8 +192,7 @@ TEST(SearchThread, MateAndStalemateResultLines) {
     std::vector<std::string> seen;
     ASSERT_TRUE(white.wait_for("1-0 {checkmate}", 10000, &seen));
     EXPECT_EQ(move_of(seen), "Rd8#");
-    white.send("quit");
-    EXPECT_EQ(white.wait_exit(10000), 0);
+    EXPECT_EQ(white.quit(), 0);
     // The engine to move is stalemated.
     EngineProcess stalemated;
     stalemated.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
@@ -210,8 +201,7 @@ TEST(SearchThread, MateAndStalemateResultLines) {
     ASSERT_TRUE(stalemated.wait_for("1/2-1/2 {stalemate}", 10000, &seen));
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), "no move in pv...") != seen.end());
     EXPECT_EQ(move_of(seen), "");
-    stalemated.send("quit");
-    EXPECT_EQ(stalemated.wait_exit(10000), 0);
+    EXPECT_EQ(stalemated.quit(), 0);
 }
 
 }  // namespace

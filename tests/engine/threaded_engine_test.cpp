@@ -20,10 +20,6 @@ namespace {
 constexpr int MOVE_TIMEOUT_MS = 60000;
 constexpr int REPLY_TIMEOUT_MS = 15000;
 
-bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
 // The text after "move " of the last move line, or "".
 std::string move_of(const std::vector<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line)
@@ -74,15 +70,11 @@ class ThreadedEngine : public testing::TestWithParam<int> {
   protected:
     std::vector<std::string> arguments() const { return {"threads=" + std::to_string(GetParam()), "hash=16"}; }
 
-    // Sends "ping n" and collects the lines up to "pong n".
-    static bool ping(EngineProcess& engine, int n, std::vector<std::string>& seen) {
-        engine.send("ping " + std::to_string(n));
-        return engine.wait_for("pong " + std::to_string(n), REPLY_TIMEOUT_MS, &seen);
-    }
-
-    static void quit(EngineProcess& engine) {
-        engine.send("quit");
-        EXPECT_EQ(engine.wait_exit(REPLY_TIMEOUT_MS), 0);
+    // "new" waits until the search that ran has reported or dropped its
+    // result; "ping n" then collects every line it printed, up to "pong n".
+    static bool settle(EngineProcess& engine, int n, std::vector<std::string>& seen) {
+        engine.send("new");
+        return engine.sync(n, REPLY_TIMEOUT_MS, &seen);
     }
 };
 
@@ -111,7 +103,7 @@ TEST_P(ThreadedEngine, FixedDepthGame) {
         ASSERT_TRUE(game.play(reply));
         engine.send("usermove " + reply);
     }
-    quit(engine);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // Waits for the engine's move, plays it on the game, and returns the reply the
@@ -161,7 +153,7 @@ TEST_P(ThreadedEngine, PonderHitAndMiss) {
             << testing::PrintToString(seen);
         EXPECT_FALSE(has_prefix(seen, "=== ANALYZING ")) << "no other search before the move";
     }
-    quit(engine);  // during a ponder search, or after a move that gave none
+    EXPECT_EQ(engine.quit(nullptr, REPLY_TIMEOUT_MS), 0);  // during a ponder search, or after a move that gave none
 }
 
 // An analysis ends on each command that ends one, without a move.
@@ -176,19 +168,16 @@ TEST_P(ThreadedEngine, AnalysisEndsOnEveryStopCommand) {
         ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS)) << stop[0];
         for (const std::string& command : stop) engine.send(command);
         std::vector<std::string> seen;
-        ASSERT_TRUE(ping(engine, 1, seen)) << stop[0];
-        std::vector<std::string> after = engine.read_all(500);
-        seen.insert(seen.end(), after.begin(), after.end());
+        ASSERT_TRUE(settle(engine, 1, seen)) << stop[0];
         EXPECT_FALSE(has_prefix(seen, "move ")) << stop[0];
         // The engine goes on: a search to a fixed depth still plays a legal move.
-        engine.send("new");
         engine.send("sd 3");
         engine.send("go");
         seen.clear();
         ASSERT_TRUE(engine.wait_for("move ", MOVE_TIMEOUT_MS, &seen)) << stop[0];
         Game game;
         EXPECT_TRUE(game.play(move_of(seen))) << stop[0];
-        quit(engine);
+        EXPECT_EQ(engine.quit(), 0);
     }
 }
 
@@ -212,15 +201,12 @@ TEST_P(ThreadedEngine, OwnSearchEndsOnEveryStopCommand) {
     ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
     engine.send("result 1-0 {White resigns}");
     seen.clear();
-    ASSERT_TRUE(ping(engine, 2, seen));
-    const std::vector<std::string> after = engine.read_all(500);
-    seen.insert(seen.end(), after.begin(), after.end());
+    ASSERT_TRUE(settle(engine, 2, seen));
     EXPECT_FALSE(has_prefix(seen, "move "));
 
-    engine.send("new");
     engine.send("go");
     ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
-    quit(engine);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

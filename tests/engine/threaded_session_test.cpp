@@ -51,18 +51,6 @@ std::string random_command(std::mt19937& random) {
     return "reps";
 }
 
-std::string last_lines(const std::vector<std::string>& lines, size_t n) {
-    std::string text;
-    for (size_t i = lines.size() > n ? lines.size() - n : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-    return text;
-}
-
-size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    size_t n = 0;
-    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
-    return n;
-}
-
 TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
     std::vector<std::string> seen;
     for (unsigned seed = 1; seed <= 3; ++seed) {
@@ -89,10 +77,7 @@ TEST(ThreadedSession, RandomCommandsNeverStallTheEngine) {
         std::string line;
         while (count_prefix(seen, "move ") == moves_before && engine.read_line(line, 20000)) seen.push_back(line);
         ASSERT_GT(count_prefix(seen, "move "), moves_before) << "the last lines:\n" << last_lines(seen, 40);
-        engine.send("quit");
-        const std::vector<std::string> rest = engine.read_all(20000);
-        seen.insert(seen.end(), rest.begin(), rest.end());
-        EXPECT_EQ(engine.wait_exit(20000), 0);
+        EXPECT_EQ(engine.quit(&seen), 0);
     }
     // Searches ran on the clock set by "st" (how many of the stream's end with a
     // move depends on the timing).
@@ -110,16 +95,17 @@ TEST(ThreadedSession, ANewGameStopsTheSearchAndDropsTheQueue) {
     ASSERT_TRUE(engine.wait_for(" 1. ", 20000, &seen));  // the first search runs
     engine.send("new");
     engine.send("ping 1");
-    ASSERT_TRUE(engine.wait_for("pong 1", 5000, &seen));
-    // Long enough for a queued one-second search to play its move.
-    const std::vector<std::string> later = engine.read_all(2500);
-    seen.insert(seen.end(), later.begin(), later.end());
+    ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
+    EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
+    // "db" waits for a search on the clock to end without stopping it, and
+    // goes before the next queued one: a request that survived "new" would
+    // now be searching, and its move would come before the board.
+    engine.send("db");
+    ASSERT_TRUE(engine.sync(2, 30000, &seen));
     EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
     engine.send("go");  // the new game's own request is served
     ASSERT_TRUE(engine.wait_for("move ", 20000, &seen)) << last_lines(seen, 40);
-    engine.send("quit");
-    engine.read_all(20000);
-    EXPECT_EQ(engine.wait_exit(20000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 // A move played while the engine thinks about its own (here a move for the side
@@ -163,9 +149,7 @@ TEST(ThreadedSession, AMoveDuringTheEnginesSearchIsNotOverwritten) {
     for (const std::string& line : display) shown += line + "\n";
     EXPECT_EQ(shown, expected);
 
-    engine.send("quit");
-    engine.read_all(20000);
-    EXPECT_EQ(engine.wait_exit(20000), 0);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 }  // namespace

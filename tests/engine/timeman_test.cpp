@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/game_state.h"
 #include "engine/timeman.h"
+#include "support/clock.h"
 
 namespace {
 
@@ -73,10 +77,23 @@ TEST(TimeLimits, IncrementWordsAsMilliseconds) {
     }
 }
 
-TEST(TimeLimits, ClockOnlyMovesForward) {
-    const int64_t a = read_clock();
-    const int64_t b = read_clock();
-    EXPECT_LE(a, b);
+int64_t fixed_clock() { return 123456789; }
+
+TEST(Clock, CountsMillisecondsAndCanBeReplacedInTests) {
+    // Real readings are milliseconds: a pause of 50 ms shows as at least 50 and
+    // far less than the 50,000 of a clock in microseconds.
+    const int64_t before = read_clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int64_t after = read_clock();
+    EXPECT_GE(after - before, 50);
+    EXPECT_LT(after - before, 5000);
+    {
+        ScopedClock clock(fixed_clock);
+        EXPECT_EQ(read_clock(), 123456789);
+    }
+    // Without the source the real clock is back.
+    EXPECT_GE(read_clock(), after);
+    EXPECT_LT(read_clock() - after, 60000);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -122,17 +123,58 @@ TEST(ParseMove, AcceptedAndRefusedForms) {
     for (const auto& c : cases) EXPECT_EQ(parse(c.fen, c.text), c.move) << c.fen << " [" << c.text << "]";
 }
 
-TEST(ParseMove, AnyTextIsSafe) {
-    Position p = from_fen(START_FEN);
-    const Position before = p;
+// Whatever the text, the parser leaves the position alone and answers either
+// no move or one of the position's legal moves. The texts: random bytes, and
+// the notation (SAN, or coordinates) of a generated move, legal or not (the
+// generator also gives moves that leave the king in check), with a few
+// characters changed, inserted or dropped: such texts often still parse, to
+// that move or to another.
+TEST(ParseMove, AnyTextGivesNoMoveOrALegalOne) {
+    const char notation[] = "abcdefgh12345678KQRBNPkqrbnpOo0x-=+#!? ";
     std::mt19937 random(7);
-    for (int trial = 0; trial < 3000; ++trial) {
-        std::string text(random() % 200, ' ');
-        for (char& c : text) c = static_cast<char>(1 + random() % 255);
-        EXPECT_EQ(parse_move(text.c_str(), p).move == 0 || text.size() < 80, true);
-        ASSERT_EQ(std::memcmp(&p, &before, sizeof p), 0);
+    int parsed = 0;
+    for (const char* fen : varied_fens()) {
+        Position p = from_fen(fen);
+        const Position before = p;
+        MoveEntry list[MAX_MOVES], generated[MAX_MOVES];
+        MoveEntry* const end = generate_legal_moves(list, p);
+        const size_t generated_count = static_cast<size_t>(generate_moves(generated, p, 1, 1) - generated);
+        ASSERT_NE(generated_count, 0u) << fen;
+        for (int trial = 0; trial < 400; ++trial) {
+            std::string text;
+            if (trial % 4 == 0) {
+                text.assign(1 + random() % 120, ' ');
+                for (char& c : text) c = static_cast<char>(1 + random() % 255);
+            } else {
+                const Move source = generated[random() % generated_count].move;
+                const bool legal = std::any_of(list, end, [&](const MoveEntry& e) { return e.move == source; });
+                char buffer[SAN_SIZE];
+                if (trial % 2 && legal)
+                    move_to_san(buffer, source, p);  // SAN is written for legal moves only
+                else
+                    move_to_coord(buffer, source);
+                text = buffer;
+                for (int edits = static_cast<int>(random() % 3); edits > 0; --edits) {
+                    const size_t at = random() % (text.size() + 1);
+                    const char c = notation[random() % (sizeof notation - 1)];
+                    switch (random() % 3) {
+                        case 0: text.insert(at, 1, c); break;
+                        case 1: if (at < text.size()) text[at] = c; break;
+                        default: if (at < text.size()) text.erase(at, 1);
+                    }
+                }
+            }
+            const Move move = parse_move(text.c_str(), p).move;
+            ASSERT_EQ(std::memcmp(&p, &before, sizeof p), 0) << fen << " [" << text << "]";
+            if (move == 0) continue;
+            ++parsed;
+            EXPECT_TRUE(std::any_of(list, end, [&](const MoveEntry& e) { return e.move == move; }))
+                << fen << " [" << text << "] gave " << std::hex << move;
+        }
     }
+    EXPECT_GT(parsed, 1000);  // the texts did reach the parser's accepting paths
     // A very long text is cut to its first 79 characters.
+    Position p = from_fen(START_FEN);
     const std::string long_text = std::string(79, 'x') + "e4";
     EXPECT_EQ(parse_move(long_text.c_str(), p).move, 0u);
     EXPECT_EQ(parse_move((std::string(5000, 'N') + "f3").c_str(), p).move, 0u);

@@ -36,7 +36,8 @@ for file in bin/corvane share/man/man6/corvane.6 share/doc/corvane/README.md sha
 done
 [ -x "$stage$prefix/bin/corvane" ] || fail "the installed engine is not executable"
 cmp -s "$stage$prefix/share/doc/corvane/LICENSE" "${0%/*}/../../LICENSE" || fail "the installed LICENSE differs"
-(cd "$scratch" && "$stage$prefix/bin/corvane" --version >version.out) || fail "the installed engine does not run"
+(cd "$scratch" && "$stage$prefix/bin/corvane" --version >version.out) ||
+    fail "the installed engine's --version ended with status $?"
 grep -q '^Corvane ' "$scratch/version.out" || fail "the installed engine printed: $(cat "$scratch/version.out")"
 
 DESTDIR=$stage "$cmake" -DMANIFEST="$manifest" -P "$uninstall_script" >"$scratch/uninstall.out" 2>&1 ||

@@ -21,7 +21,8 @@ if command -v man >/dev/null 2>&1; then
     grep -q "^NAME" "$scratch/man.out" || fail "man -l rendered no NAME section"
 fi
 
-version=$("$engine" --version | sed -n '1s/^Corvane //p')
+"$engine" --version >"$scratch/version.txt" || fail "corvane --version ended with status $?"
+version=$(sed -n '1s/^Corvane //p' "$scratch/version.txt")
 [ -n "$version" ] || fail "corvane --version printed no version"
 grep -q "^\.TH CORVANE 6 [^ ]* \"Corvane $version\"" "$built_page" ||
     fail "the installed page's .TH line does not name version $version: $(grep '^\.TH' "$built_page")"
@@ -30,7 +31,7 @@ groff -man -Tascii -P-cbou "$built_page" 2>/dev/null >"$scratch/page.txt"
 # The OPTIONS section: from its heading to the next one.
 sed -n '/^OPTIONS/,/^[A-Z]/p' "$scratch/page.txt" | sed '$d' | tr -s ' \t' '\n\n' >"$scratch/option-words"
 [ -s "$scratch/option-words" ] || fail "no OPTIONS section"
-"$engine" --help >"$scratch/help.txt" || fail "corvane --help failed"
+"$engine" --help >"$scratch/help.txt" || fail "corvane --help ended with status $?"
 options=$(sed -n 's/^  \([^ ]\+\).*/\1/p' "$scratch/help.txt")
 [ -n "$options" ] || fail "corvane --help lists no options"
 for option in $options; do

@@ -45,7 +45,8 @@ ls "$scratch/work"/logfile.00 >/dev/null 2>&1 || fail "the packaged engine wrote
 # becomes "2.0~b1", which sorts before the release "2.0"); Depends is what
 # dpkg-shlibdeps found, the C and C++ runtimes only.
 field() { dpkg-deb -f "$deb" "$1"; }
-engine_version=$("$engine" --version | sed -n '1s/^Corvane //p')
+"$engine" --version >"$scratch/version.txt" || fail "the packaged engine's --version ended with status $?"
+engine_version=$(sed -n '1s/^Corvane //p' "$scratch/version.txt")
 [ -n "$engine_version" ] || fail "the packaged engine's --version shows no version"
 [ "$(field Version)" = "${engine_version// /\~}" ] ||
     fail "package version $(field Version) does not match the engine's $engine_version"

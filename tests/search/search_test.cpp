@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "board/attack.h"
+#include "eval/eval.h"
 #include "moves/movegen.h"
 #include "search/search.h"
 #include "support/search_fixture.h"
@@ -68,6 +69,41 @@ TEST_F(SearchTest, FindsMatesInOneTwoAndThree) {
         EXPECT_TRUE(side_to_move_in_check(copy)) << c.fen;
         // The search stops after the iteration that found the mate.
         EXPECT_EQ(output_.find("13. "), std::string::npos);
+    }
+}
+
+// Published test positions with their known best moves: the Win at Chess
+// suite's combinations (sacrifices, quiet moves, checks) and a zugzwang in
+// which passing, as the null move does, would look best. Each is searched to
+// a fixed depth at which the engine finds the move.
+TEST_F(SearchTest, FindsThePublishedBestMoves) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* best;
+        int depth;
+    } cases[] = {
+        {"WAC.001", "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "Qg6", 8},
+        {"WAC.003", "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1", "Rg3", 3},
+        {"WAC.004", "r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "Qxh7+", 3},
+        {"WAC.006", "7k/p7/1R5K/6r1/6p1/6P1/8/8 w - - 0 1", "Rb7", 5},
+        {"WAC.007", "rnbqkb1r/pppp1ppp/8/4P3/6n1/7P/PPPNPPP1/R1BQKBNR b KQkq - 0 1", "Ne3", 5},
+        {"WAC.009", "3q1rk1/p4pp1/2pb3p/3p4/6Pr/1PNQ4/P1PB1PP1/4RRK1 b - - 0 1", "Bh2+", 3},
+        {"WAC.011", "r1b1kb1r/3q1ppp/pBp1pn2/8/Np3P2/5B2/PPP3PP/R2Q1RK1 w kq - 0 1", "Bxc6", 5},
+        {"WAC.013", "5rk1/pp4p1/2n1p2p/2Npq3/2p5/6P1/P3P1BP/R4Q1K w - - 0 1", "Qxf8+", 4},
+        {"zugzwang", "8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1", "Rf1", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_hash_tables();
+        Position& p = setup(c.fen);
+        const Move best = parse_move(c.best, p).move;
+        ASSERT_NE(best, 0u) << c.best;
+        run(c.depth);
+        ASSERT_GT(root_pv.count, 0);
+        char san[SAN_SIZE];
+        move_to_san(san, root_pv.moves[0].move, p);
+        EXPECT_EQ(root_pv.moves[0].move, best) << "played " << san << " instead of " << c.best;
     }
 }
 
@@ -230,10 +266,15 @@ TEST_F(SearchTest, NodeAtThePlyLimitIsSafe) {
     int32_t max_ply = 0;
     w.in_check[MAX_PLY - 1] = 0;
     w.ply_moves[MAX_PLY - 1] = w.ply_moves[0];
+    const Position before = p;
     const int32_t score = search(w, p, pv, -INFINITE_SCORE, INFINITE_SCORE, 10 * ONE_PLY, MAX_PLY - 1, 0, 1, max_ply);
+    // The per-ply arrays end there: the node gets its static score, searches
+    // nothing and leaves no line.
+    EXPECT_EQ(score, evaluate(p));
+    EXPECT_NE(score, 0);  // the position is not level, so a 0 from a cut-off search would show
     EXPECT_EQ(pv.count, 0);
-    EXPECT_GT(score, -1000);
-    EXPECT_LT(score, 1000);
+    EXPECT_EQ(w.stats.nodes + w.stats.qnodes, 0u);
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
 }
 
 TEST(AspirationWindow, WidensAndOpens) {

@@ -14,16 +14,12 @@ namespace {
 const std::string WHITE_MATES = "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;";
 
 std::vector<std::string> run_suite(const std::string& contents, int& status) {
-    const std::string dir = make_scratch_dir("corvane-suite");
-    write_file(dir + "/suite.epd", contents);
-    EngineProcess engine({"hash=1", "time=1", "ts=suite.epd"}, dir);
+    const ScratchDir dir("corvane-suite");
+    write_file(dir.file("suite.epd"), contents);
+    EngineProcess engine({"hash=1", "time=1", "ts=suite.epd"}, dir.path());
     std::vector<std::string> lines = engine.read_all(120000);
-    status = engine.wait_exit(10000);
+    status = engine.wait_exit();
     return lines;
-}
-
-size_t count_line(const std::vector<std::string>& lines, const std::string& text) {
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
 }
 
 // A file without line ends (a binary file given by mistake, or an endless

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,13 +35,13 @@ std::string without_cr(std::string line) {
 // arguments before and after ts=suite.epd. Small tables keep the clearing cheap.
 SuiteRun run_suite(const std::string& contents, const std::vector<std::string>& before = {"time=1"},
                    const std::vector<std::string>& after = {}) {
-    const std::string dir = make_scratch_dir("corvane-suite");
-    write_file(dir + "/suite.epd", contents);
+    const ScratchDir dir("corvane-suite");
+    write_file(dir.file("suite.epd"), contents);
     std::vector<std::string> arguments = {"hash=1"};
     arguments.insert(arguments.end(), before.begin(), before.end());
     arguments.push_back("ts=suite.epd");
     arguments.insert(arguments.end(), after.begin(), after.end());
-    EngineProcess engine(arguments, dir);
+    EngineProcess engine(arguments, dir.path());
     SuiteRun run;
     std::string line;
     for (char c : contents + "\n") {
@@ -52,7 +53,7 @@ SuiteRun run_suite(const std::string& contents, const std::vector<std::string>& 
         line.clear();
     }
     run.lines = engine.read_all(120000);
-    run.status = engine.wait_exit(10000);
+    run.status = engine.wait_exit();
     return run;
 }
 
@@ -126,73 +127,67 @@ TEST(TestSuite, SolvedMissedSolved) {
     EXPECT_EQ(count_lines(run, "soft time limit: 1000"), 3);
 }
 
-TEST(TestSuite, EitherOfTwoBestMovesIsRight) {
-    // One of the two orders lists the engine's mate second.
-    const SuiteRun run = run_suite(TWO_MATES + "bm Ra8# Rb8#;\n" + TWO_MATES + "bm Rb8# Ra8#;\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(count_lines(run, "2 move(s) parsed."), 2);
-    EXPECT_EQ(scores(run), (std::vector<std::string>{"right! (1/1)", "right! (2/2)"}));
-    EXPECT_TRUE(has_summary(run, 2, 0));
-}
-
-TEST(TestSuite, SevenListedKeepsFive) {
-    // The mate is listed sixth and the seventh would not even parse: neither is read.
-    const SuiteRun run = run_suite(WHITE_MATES + "bm Kf1 Kf2 Kh1 Rb1 Rc1 Ra8# Qq9;\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(has_line(run, "5 move(s) parsed."));
-    for (const char* move : {"Kf1", "Kf2", "Kh1", "Rb1", "Rc1"}) EXPECT_EQ(count_lines(run, std::string("parsing:") + move), 1);
-    EXPECT_FALSE(has_line(run, "parsing:Ra8#"));
-    EXPECT_FALSE(has_line(run, "parsing:Qq9"));
-    EXPECT_EQ(scores(run), (std::vector<std::string>{"wrong. (0/1)"}));
-    EXPECT_TRUE(has_summary(run, 0, 1));
-}
-
-TEST(TestSuite, BestMoveAmongOtherOperations) {
-    const SuiteRun run = run_suite(WHITE_MATES + "id \"WAC; back rank\"; acd 10; am Kf1; bm Ra8#; c0 \"mate\";\n" +
-                                   BLACK_MATES + "0 1 bm Ra1#;\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(count_lines(run, "1 move(s) parsed."), 2);
-    EXPECT_FALSE(has_line(run, "parsing:Kf1"));
-    EXPECT_EQ(scores(run), (std::vector<std::string>{"right! (1/1)", "right! (2/2)"}));
-    EXPECT_TRUE(has_summary(run, 2, 0));
-}
-
-TEST(TestSuite, LongLineIsReadWhole) {
-    const std::string line =
-        WHITE_MATES + "id \"long.001\"; c0 \"" + std::string(220, 'x') + "\"; bm Ra8#; c1 \"" + std::string(60, 'y') + "\";";
-    ASSERT_GT(line.size(), 200u);
-    const SuiteRun run = run_suite(line + "\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(shown_lines(run).size(), 1u);
-    EXPECT_TRUE(has_line(run, line));
-    EXPECT_EQ(scores(run), (std::vector<std::string>{"right! (1/1)"}));
-    EXPECT_TRUE(has_summary(run, 1, 0));
-}
-
-TEST(TestSuite, BlankRefusedAndMovelessLinesAreSkipped) {
-    const std::string suite = "\n" +                                   // blank: passed over silently
-                              WHITE_MATES + "id \"no best move\";\n" +  // reported, not counted
-                              "8/8/8/8/8/8/8/8 w - - bm Ra8#;\n" +      // no kings: refused
-                              WHITE_MATES + "bm Ra8#;\r\n" +            // a DOS line end
-                              "   \t\n" +                               // blank
-                              BLACK_MATES + "bm Ra1#;";                 // the last line, without a line end
-    const SuiteRun run = run_suite(suite);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(shown_lines(run).size(), 4u);
-    EXPECT_TRUE(has_line(run, "no best-move operation (bm) on this line"));
-    EXPECT_TRUE(has_line(run, "no best move to compare with; line skipped."));
-    EXPECT_EQ(count_lines(run, "position refused; line skipped."), 1);  // the blank lines are not tried
-    EXPECT_TRUE(has_line(run, BLACK_MATES + "bm Ra1#;"));
-    EXPECT_EQ(scores(run), (std::vector<std::string>{"right! (1/1)", "right! (2/2)"}));
-    EXPECT_TRUE(has_summary(run, 2, 0));
+// Suites that run through to their summary: the best-move operation as the
+// runner reads it, the running scores and the summary.
+TEST(TestSuite, SuitesReadAndScored) {
+    const std::string long_line = WHITE_MATES + "id \"long.001\"; c0 \"" + std::string(220, 'x') + "\"; bm Ra8#; c1 \"" +
+                                  std::string(60, 'y') + "\";";
+    ASSERT_GT(long_line.size(), 200u);
+    const struct {
+        const char* name;
+        std::string suite;
+        std::vector<std::string> scores;    // the running-score lines, in order
+        int right, wrong;                   // the summary
+        int shown;                          // suite lines shown with their banner
+        std::map<std::string, int> counts;  // lines printed that many times (0: never)
+    } cases[] = {
+        // One of the two orders lists the engine's mate second.
+        {"either of two best moves is right", TWO_MATES + "bm Ra8# Rb8#;\n" + TWO_MATES + "bm Rb8# Ra8#;\n",
+         {"right! (1/1)", "right! (2/2)"}, 2, 0, 2, {{"2 move(s) parsed.", 2}}},
+        // The mate is listed sixth and the seventh would not even parse: neither is read.
+        {"seven listed keeps five", WHITE_MATES + "bm Kf1 Kf2 Kh1 Rb1 Rc1 Ra8# Qq9;\n", {"wrong. (0/1)"}, 0, 1, 1,
+         {{"5 move(s) parsed.", 1},
+          {"parsing:Kf1", 1},
+          {"parsing:Kf2", 1},
+          {"parsing:Kh1", 1},
+          {"parsing:Rb1", 1},
+          {"parsing:Rc1", 1},
+          {"parsing:Ra8#", 0},
+          {"parsing:Qq9", 0}}},
+        {"the best move among other operations",
+         WHITE_MATES + "id \"WAC; back rank\"; acd 10; am Kf1; bm Ra8#; c0 \"mate\";\n" + BLACK_MATES + "0 1 bm Ra1#;\n",
+         {"right! (1/1)", "right! (2/2)"}, 2, 0, 2, {{"1 move(s) parsed.", 2}, {"parsing:Kf1", 0}}},
+        {"a long line is read whole", long_line + "\n", {"right! (1/1)"}, 1, 0, 1, {{long_line, 1}}},
+        {"blank, refused and moveless lines are skipped",
+         "\n" +                                   // blank: passed over silently
+             WHITE_MATES + "id \"no best move\";\n" +  // reported, not counted
+             "8/8/8/8/8/8/8/8 w - - bm Ra8#;\n" +      // no kings: refused
+             WHITE_MATES + "bm Ra8#;\r\n" +            // a DOS line end
+             "   \t\n" +                               // blank
+             BLACK_MATES + "bm Ra1#;",                  // the last line, without a line end
+         {"right! (1/1)", "right! (2/2)"}, 2, 0, 4,
+         {{"no best-move operation (bm) on this line", 1},
+          {"no best move to compare with; line skipped.", 1},
+          {"position refused; line skipped.", 1},  // the blank lines are not tried
+          {BLACK_MATES + "bm Ra1#;", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SuiteRun run = run_suite(c.suite);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(scores(run), c.scores);
+        EXPECT_TRUE(has_summary(run, c.right, c.wrong));
+        EXPECT_EQ(shown_lines(run).size(), static_cast<size_t>(c.shown));
+        for (const auto& [line, count] : c.counts) EXPECT_EQ(count_lines(run, line), count) << line;
+    }
 }
 
 TEST(TestSuite, UnreadableFile) {
-    const std::string dir = make_scratch_dir("corvane-suite");
-    EngineProcess engine({"hash=1", "ts=no-such-suite.epd"}, dir);
+    const ScratchDir dir("corvane-suite");
+    EngineProcess engine({"hash=1", "ts=no-such-suite.epd"}, dir.path());
     SuiteRun run;
     run.lines = engine.read_all(60000);
-    run.status = engine.wait_exit(10000);
+    run.status = engine.wait_exit();
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(has_line(run, "couldn't open test suite file."));
     EXPECT_TRUE(has_line(run, "execution complete, terminating process..."));

@@ -1,5 +1,6 @@
 // A fixture for searches in the library: small tables, no book, no clock,
-// pondering off, and the search's output captured.
+// pondering off, and the search's output captured. A search that prints the
+// engine's own alarm about an illegal line ("line no good!") fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ class SearchFixture : public testing::Test {
             testing::internal::GetCapturedStdout();
         }
         clear_hash_tables();
+        game.xboard_mode = 0;  // level-1 lines, the alarm among them, reach the captured output
         game.book_enabled = 0;
         game.pondering = 0;
         game.stop_search = 0;
@@ -61,6 +63,7 @@ class SearchFixture : public testing::Test {
         testing::internal::CaptureStdout();
         const int result = iterative_deepening(position_, timed);
         output_ = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output_.find("line no good!"), std::string::npos) << "an illegal line in the search:\n" << output_;
         return result;
     }
 

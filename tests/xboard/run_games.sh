@@ -10,4 +10,4 @@ for tool in python3 xboard Xvfb; do
         exit 77
     fi
 done
-exec python3 "$here/xboard_games.py" "$@"
+exec python3 -B "$here/xboard_games.py" "$@"

@@ -1,0 +1,171 @@
+// The search's time rules on a clock the test controls: every node searched
+// advances it by one millisecond, so the same search meets the same readings
+// at the same nodes in every run, on any machine.
+//
+// - The node search checks the clock every 50,001 nodes and stops at the soft
+//   limit, or at the hard limit while the latest root search has failed low.
+// - The driver starts no new iteration once half the soft limit has passed
+//   after an iteration from the sixth on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/stats.h"
+#include "support/clock.h"
+#include "support/search_fixture.h"
+
+namespace {
+
+// One reading of the clock during a search.
+struct Reading {
+    int64_t time;     // the nodes searched so far
+    bool check;       // taken by the node search's clock check
+    bool failed_low;  // while the latest root search had failed low
+};
+
+std::vector<Reading> readings;
+
+int64_t node_clock() {
+    const SearchStats& stats = last_search_stats;
+    const int64_t now = static_cast<int64_t>(stats.nodes + stats.qnodes);
+    // The clock check resets its node count just before it reads the clock;
+    // the thinking lines and the driver read it at other moments.
+    readings.push_back({now, stats.nodes_since_check == 0, stats.failed_low != 0});
+    return now;
+}
+
+// The nodes printed with each completed iteration: nodes[k] after iteration k.
+std::vector<int64_t> iteration_nodes(const std::string& output) {
+    std::vector<int64_t> nodes(1, 0);
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        int k = 0, score = 0;
+        unsigned long centiseconds = 0, count = 0;
+        if (line.size() > 3 && line[2] == '.' &&
+            std::sscanf(line.c_str(), "%d. %d %lu %lu", &k, &score, &centiseconds, &count) == 4 &&
+            k == static_cast<int>(nodes.size()))
+            nodes.push_back(static_cast<int64_t>(count));
+    }
+    return nodes;
+}
+
+class ClockRules : public SearchFixture {
+  protected:
+    void TearDown() override {
+        game.soft_time_limit = 1 << 30;
+        game.hard_time_limit = 1 << 30;
+        game.stop_search = 0;
+        SearchFixture::TearDown();
+    }
+
+    // Searches the position from a fresh state with the limits; the readings
+    // of the clock are left in `readings`.
+    void search_with_limits(const char* fen, int depth, int timed, int32_t soft, int32_t hard) {
+        clear_hash_tables();
+        setup(fen);
+        game.soft_time_limit = soft;
+        game.hard_time_limit = hard;
+        game.stop_search = 0;
+        readings.clear();
+        run(depth, timed);
+    }
+
+    int64_t nodes_searched() const {
+        return static_cast<int64_t>(last_search_stats.nodes + last_search_stats.qnodes);
+    }
+
+    ScopedClock clock_{node_clock};
+};
+
+// Kiwipete: iteration 5 fails low at the root, and its second search takes
+// more than two clock checks.
+constexpr const char* FAILS_LOW = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+TEST_F(ClockRules, TheHardLimitHoldsWhileTheRootFailsLow) {
+    const int32_t unlimited = 1 << 30;
+    search_with_limits(FAILS_LOW, 6, 0, unlimited, unlimited);
+    // The iteration that failed low, and when it ended.
+    const size_t fail_low = output_.find("\n--- (");
+    ASSERT_NE(fail_low, std::string::npos) << "no fail-low at the root any more:\n" << output_;
+    const std::vector<int64_t> ends = iteration_nodes(output_);
+    const size_t iteration = iteration_nodes(output_.substr(0, fail_low)).size();
+    ASSERT_LT(iteration, ends.size());
+    std::vector<int64_t> failing_low;  // the checks of that iteration while it failed low
+    int64_t after = -1;                // the first check after that iteration
+    for (const Reading& r : readings) {
+        if (r.check && r.failed_low && r.time < ends[iteration]) failing_low.push_back(r.time);
+        if (r.check && r.time > ends[iteration] && after < 0) after = r.time;
+    }
+    ASSERT_GE(failing_low.size(), 2u) << "the fail-low no longer spans two clock checks";
+    ASSERT_GT(after, 0) << "no clock check after the iteration that failed low";
+
+    const struct {
+        const char* name;
+        int32_t soft, hard;
+        int64_t stops_at;  // the check at which the search stops
+    } cases[] = {
+        // Past the soft limit while failing low: the search goes on until the
+        // fail-low is resolved, and stops at the next check.
+        {"soft limit passed while failing low", static_cast<int32_t>(failing_low[0]), unlimited, after},
+        // The hard limit stops a search that is still failing low.
+        {"hard limit reached while failing low", static_cast<int32_t>(failing_low[0]),
+         static_cast<int32_t>(failing_low[1]), failing_low[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        search_with_limits(FAILS_LOW, 6, 0, c.soft, c.hard);
+        EXPECT_EQ(game.stop_search.load(), 1);
+        int64_t last_check = -1;
+        for (const Reading& r : readings)
+            if (r.check) last_check = r.time;
+        EXPECT_EQ(last_check, c.stops_at) << "soft " << c.soft << ", hard " << c.hard;
+        // The best move found so far is kept.
+        EXPECT_GT(root_pv.count, 0);
+    }
+}
+
+// The bench's first middlegame: iterations 5, 6 and 7 end far apart.
+constexpr const char* MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+
+TEST_F(ClockRules, NoNewIterationPastHalfTheSoftLimit) {
+    const int32_t unlimited = 1 << 30;
+    search_with_limits(MIDDLEGAME, 8, 1, unlimited, unlimited);
+    const std::vector<int64_t> t = iteration_nodes(output_);  // t[k]: the time iteration k ended
+    ASSERT_EQ(t.size(), 9u) << output_;
+    ASSERT_GT(t[7], 2 * t[6]) << "iteration 7 no longer takes longer than the first six";
+    ASSERT_LT(2 * t[5], t[6]) << "iteration 6 no longer takes longer than the first five";
+
+    const struct {
+        const char* name;
+        int64_t soft;
+        bool stops_after_iteration;  // the driver ends the search after `iteration`
+        int iteration;
+    } cases[] = {
+        // After iteration 7 more than half the limit has passed, and the limit
+        // itself is not reached within it: no iteration 8.
+        {"half passed after iteration 7", t[7] + 1, true, 7},
+        // Exactly half after iteration 6 is not past it: iteration 7 starts.
+        {"exactly half after iteration 6", 2 * t[6], false, 6},
+        // Before the sixth iteration the rule does not apply: iteration 6 starts.
+        {"half passed after iteration 5", 2 * t[5] - 2, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        search_with_limits(MIDDLEGAME, 8, 1, static_cast<int32_t>(c.soft), unlimited);
+        if (c.stops_after_iteration) {
+            EXPECT_EQ(game.stop_search.load(), 0) << "the clock check stopped it, not the driver";
+            EXPECT_EQ(nodes_searched(), t[c.iteration]);
+            EXPECT_EQ(iteration_nodes(output_).size(), static_cast<size_t>(c.iteration + 1));
+        } else {
+            EXPECT_GT(nodes_searched(), t[c.iteration]) << "no iteration after " << c.iteration;
+        }
+    }
+    // Without the clock (the test-suite runner) the rule does not apply.
+    search_with_limits(MIDDLEGAME, 8, 0, static_cast<int32_t>(t[7] + 1), unlimited);
+    EXPECT_GT(nodes_searched(), t[7]);
+}
+
+}  // namespace

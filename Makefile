@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One-step set-up: `make run` builds and starts the engine, `make test` builds and
 # runs every test, plain and under AddressSanitizer + UndefinedBehaviorSanitizer,
 # and the threaded tests under ThreadSanitizer. `make fuzz` runs the libFuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Book building speed: generates a PGN file of random legal games (written in
 // SAN with the engine's own notation), builds "book.dat" from it and reports
 // games per second. Everything happens in a fresh directory under /tmp, removed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluation speed: evaluates a fixed set of positions over and over and
 // reports evaluations per second. The sum of the scores is printed so that the
 // work cannot be optimised away, and doubles as a check that the evaluation has

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Perft speed beside Debian's Stockfish (`go perft N`): perft 6 of the initial
 # position and perft 5 of "Kiwipete", each engine timed as a whole process
 # (start-up, set-up and the count), the two engines taking turns RUNS times

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Search speed: `corvane bench` beside Debian's Ethereal (`ethereal-chess bench`)
 # when it is installed, the two run in turn RUNS times (default 5). Each engine
 # reports its own nodes per second over its searches; the script prints every

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Strength on several threads: Corvane with threads=N (default 2) against
 Corvane with one thread, on the clock in XBoard under Xvfb, without pondering
 (so that only one engine thinks at a time). The games start from the opening

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Search speed on several threads: `corvane bench` with threads=1 and with
 # threads=N (default 2), run in turn RUNS times (default 5). Prints every run's
 # nodes per second (summed over the threads), the medians and their ratio; on a

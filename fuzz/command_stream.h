@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command-loop fuzz targets share: the rewriting of a fuzz input into
 // a command stream that cannot end the process or run unbounded, running a
 // stream, reading back the engine's output, and a fresh game between inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // .bin books from arbitrary bytes, named as book= names them. A file is taken
 // exactly when it is whole 16-byte entries in key order; probing and the
 // console listing never leave the legal moves, never choose a move the book

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PGN reader and book builder on arbitrary text, with a small record list:
 // the build ends, game_position is the starting position again, and the book it
 // writes is sound, sorted, free of repeated and zero keys, and every record in

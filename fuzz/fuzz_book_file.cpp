@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book loader and lookups on arbitrary bytes as "book.dat": a damaged file
 // is refused at start-up; a sound one answers lookups (a sorted one finds each
 // of its records); probing never leaves the legal moves or changes the position,

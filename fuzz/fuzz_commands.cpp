@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop on arbitrary token streams. After the stream, the game must
 // still be consistent, a short search on it must give a legal move or a result,
 // and a following "ping 1" must be answered with exactly "pong 1".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop on arbitrary token streams with the search thread running:
 // searches, ponder searches and analyses start and stop as the stream says,
 // while the main thread goes on reading. Every clock command is pinned to tiny

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One test-suite line: its position is set up as the runner does, then the
 // best-move operation is read. Every move kept is a legal move of the position,
 // and the count never exceeds the list.

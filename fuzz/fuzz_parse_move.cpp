@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parse_move on arbitrary text against a list of positions (the first byte
 // picks one): the result is 0 or one of the position's legal moves, and the
 // position is the same afterwards. A legal move's own SAN text parses back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settspos on arbitrary text: a refused text leaves the position exactly as it
 // was; an accepted one gives a consistent position whose moves all behave, and
 // the rest it returns lies inside the text.

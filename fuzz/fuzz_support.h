@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up and checks of the fuzz targets.
 #pragma once
 

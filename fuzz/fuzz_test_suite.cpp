@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test-suite runner on an arbitrary file, with a millisecond per position
 // and small tables. A best move that does not parse ends the run by design, so
 // inputs with such a line are passed over: each line is first read the way the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI command stream with the search thread running: "uci" first, then the
 // input, whose limits are pinned to short searches (rewrite_uci_stream); an
 // infinite or ponder search runs until the stream stops it, and at the end of

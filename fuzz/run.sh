@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the libFuzzer targets of fuzz/ in one of two modes.
 #
 #   fuzz/run.sh explore BUILD_DIR SECONDS TARGET...     (make fuzz)

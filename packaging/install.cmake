@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package. One build tree gives two layouts:
 #
 # - `make install` (cmake --install) installs the component "plain" under the

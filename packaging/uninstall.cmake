@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Removes the files that the last `make install` put in place, as the build
 # tree's install_manifest.txt lists them, and then corvane's own documentation
 # directory when it is left empty. Shared directories (bin, man6, the XBoard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command input: whitespace-separated tokens and decimal integers read from
 // one stream (standard input in play), shared by the command loop and the
 // command handlers, which read their own arguments from it.

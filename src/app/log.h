@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's one output routine and its numbered log file.
 //
 // EngineLog(level, text) writes text unchanged (it is not a format). Level 0

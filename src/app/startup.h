@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry, start-up sequence, command loop and shutdown.
 #pragma once
 

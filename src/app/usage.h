@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvane --help` and `corvane --version`: answered before the greeting and
 // before any start-up work, so they open no log file, read no book, read no
 // standard input and need no writable working directory.

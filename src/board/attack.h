@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Attack detection: does a side attack a square? The engine's check test and
 // castling test. Attack means the ability to capture on the square by the
 // piece's capture rule; pins and the square's own content do not matter.

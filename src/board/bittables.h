@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Precomputed masks and lookup tables of the bitboard representation.
 //
 // Squares: a8 = 0, b8 = 1 ... h8 = 7, a7 = 8 ... h1 = 63; row = s / 8 (row 0 is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/draw_board.h"
 
 #include "app/log.h"

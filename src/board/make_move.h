@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making and unmaking moves, incrementally.
 //
 // make_move records what cannot be recomputed cheaply (old key, captured piece,

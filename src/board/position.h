@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board record, its set-up from FEN text and its derived fields.
 //
 // A Position is a plain value: it owns no memory and is copied field by field.

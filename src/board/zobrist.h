@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zobrist hash keys and the engine's one random-number generator.
 //
 // The keys are drawn at start-up from a fixed additive lagged-Fibonacci generator

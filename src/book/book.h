@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opening book "book.dat": positions (by hash key) with the number of times
 // they occurred in the first 30 plies of a game collection.
 //

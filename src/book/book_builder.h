@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building "book.dat" from a PGN game collection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening books in the common .bin format, read beside book.dat.
 //
 // A .bin book is a sequence of 16-byte entries sorted by key (unsigned), all

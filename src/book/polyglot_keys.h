@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 781 key constants of the .bin opening-book format, in the format's order:
 //   0-767    pieces: 64 x kind + 8 x row + file, kind = black pawn 0, white pawn 1,
 //            black knight 2, white knight 3, ... black king 10, white king 11;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench command: a fixed set of positions searched to a fixed depth from a
 // fresh state. Its node total is the engine's behaviour signature: a change
 // that only makes the engine faster leaves it unchanged.

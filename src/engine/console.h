@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console commands for a person at the keyboard, offered the tokens that the
 // protocol handler declines while the engine is not in xboard mode.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-level state shared by the main thread, the search thread and the ICS
 // thread.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chess-server relay: while the engine plays on an Internet chess server,
 // a watchdog thread asks the interface to end the game ("tellics gameend")
 // after ten minutes without a command from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XBoard protocol (version 2) command handler.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search thread: one search cycle per post of go_signal. It searches a
 // private copy of game_position, plays and prints its move, announces a finished
 // game, and then may ponder on the reply it expects. An analysis is a search

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's clock and the time limits of a search.
 //
 // The search obeys a soft limit, and a hard limit while its latest root search

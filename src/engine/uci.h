@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI protocol: the engine's second interface beside XBoard, on the same
 // game state, search thread, time rule and book.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XBoard reports: what the search and the search thread say in the XBoard
 // protocol's words.
 #include <cstdio>

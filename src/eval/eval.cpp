@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The evaluation driver, the king term and the opening development term.
 #include "eval/eval.h"
 

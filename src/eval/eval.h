@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The static evaluation: the score of a position in hundredths of a pawn.
 //
 // Everything is recomputed from the Position at every call (no cache, no pawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pawn structure and the pawn shelter in front of each king.
 #include "eval/eval.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The move word, move lists, piece values, history counters and the board-edge
 // test of the sliding pieces: the vocabulary every other module shares.
 #pragma once

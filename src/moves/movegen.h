@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move generation: a pseudo-legal generator with two stage switches and a
 // legality filter.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move text: standard algebraic notation and the coordinate form, both ways.
 #pragma once
 

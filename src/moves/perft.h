@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perft: the number of leaves of the legal move tree to a fixed depth.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Static exchange evaluation: what the mover wins or loses if both sides go on
 // capturing on the move's to-square, each with its least valuable piece and each
 // free to stop. Works on the unchanged board: used pieces leave bitboard sets of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Validation of stored moves (principal variation, hash moves, killers, the
 // move to ponder on): could the generator have produced this word here?
 #pragma once

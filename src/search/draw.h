@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws and the end of the game. Inside the search one earlier occurrence of a
 // position is a draw; a game result needs two (the third occurrence).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iterative-deepening driver and the root search: the search as the rest
 // of the engine sees it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Move ordering: the staged pickers of the node search, killer moves, the
 // principal-variation records and the check flags by ply.
 //

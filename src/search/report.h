@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a search reports as it goes, and what the search thread reports when it
 // ends: the interface's protocol in use formats each report in its own words
 // (XBoard's thinking, "move" and result lines; UCI's "info" and "bestmove"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node search and the quiescence search.
 //
 // Depth is counted in twentieths of a ply (one ply is 20; the check and

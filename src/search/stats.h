@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-search statistics: node counts, the clock reference, the flag that selects
 // the hard time limit, and counters of the table, cut-offs, extensions and
 // pruning. Counters are 64-bit so that an analysis of hours never wraps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searching on several cores. The thread that runs the driver stays the main
 // thread: it keeps the clock, prints, and decides the move. Helper threads
 // search the same root at the same time, each on its own position copy and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transposition tables: an always-replace table (0) and a depth-preferred
 // table (1) of equal size, indexed by the low bits of the hash key. A result
 // only displaces table 1's entry when it is at least as deep; the displaced entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of one searching thread: everything the search changes as it runs
 // apart from the shared transposition tables. The thread that runs the driver
 // (the search thread, or the main thread in the batch modes) uses main_worker;

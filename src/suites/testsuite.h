@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test-suite runner: searches every position of an EPD-like file for a fixed
 // time and counts the engine's move right when it is one of the listed best moves.
 //

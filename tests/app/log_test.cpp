@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbered log file: the first free number is taken, and logfile.00 is
 // reused when all hundred exist.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a stream of command tokens in the test's own process.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending the program while other threads are busy: the chess-server relay, a
 // search on the clock, an analysis and a ponder search. Each ends with status 0
 // and its goodbye; under ThreadSanitizer a race between the shutdown and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as an interface or a person meets it: greeting, unknown commands,
 // quitting, and the end of the input.
 #include <gtest/gtest.h>

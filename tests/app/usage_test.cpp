@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `corvane --help` and `corvane --version`, run as a user runs them: the text,
 // exit status 0, and no start-up work at all (no greeting, no log file, no
 // waiting for input). Other arguments keep starting the engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building "book.dat" from PGN: what is read, what is recorded, what is written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing a book move: the frequency threshold, the weighted draw from the
 // shared generator, transpositions, the chess-server announcement and the
 // list of legal moves probed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book through the real program: building one with pgntobook=, refusing a
 // damaged book at start-up, the console command "book", and .bin books named
 // by book= (the book games themselves are in engine/book_play_test.cpp).

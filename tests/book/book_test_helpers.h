@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the book tests: scratch working directories, generated
 // games written as PGN, and reading "book.dat" back.
 #pragma once

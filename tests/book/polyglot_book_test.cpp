@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // .bin books written by the tests: lookup, the weighted choice, entries that
 // cannot be played, the console listing, and the files that are refused.
 #include <gtest/gtest.h>

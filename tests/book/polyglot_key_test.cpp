@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The .bin key of a position and the reading of the format's move words.
 #include <gtest/gtest.h>
 

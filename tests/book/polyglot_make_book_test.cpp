@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A .bin book made by Debian's polyglot from a PGN fixture: its keys are the
 // engine's keys of the games' positions, its move words name the games' moves,
 // and the engine's choices follow its weights. Skipped where polyglot is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The long perft check: every published count up to the given node limit
 // (default 200 million). Run with `make perft-deep` or `ctest -L deep`.
 #include <cinttypes>

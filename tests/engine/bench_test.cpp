@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench command and its node signature. A change that only makes the engine
 // faster must leave the total unchanged; a change of behaviour changes it, and
 // then this figure is updated in the same commit (with "Bench: N").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed opening book, tests/data/book.dat, and the games it was built
 // from, tests/data/games.pgn: the engine rebuilds it byte for byte, and plays
 // from it in a game. The file guards the hash keys, the builder and the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console commands through the real program.
 #include <gtest/gtest.h>
 

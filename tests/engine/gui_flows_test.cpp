@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface flows through the real program: commands that arrive while the
 // engine searches, ponders or analyses, take-backs, and the commands whose
 // arguments are the rest of their line.

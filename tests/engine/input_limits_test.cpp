@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values from the interface far outside what a game needs: the engine keeps
 // them within what it can do.
 #include <gtest/gtest.h>

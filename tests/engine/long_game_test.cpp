@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long games through the real program: well over a thousand plies of
 // "usermove" in force mode, a search at the end, every move taken back again,
 // and the edge of the game history.

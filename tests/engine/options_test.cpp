@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line options and the chess-server relay.
 #include <gtest/gtest.h>
 

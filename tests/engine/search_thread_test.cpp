@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searching, pondering and analysing through the real program.
 #include <gtest/gtest.h>
 

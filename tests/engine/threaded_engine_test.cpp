@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program searching on several threads: games to a fixed depth,
 // pondering, analysis and every command that ends a search, each with 2 and 4
 // threads. Every move the engine plays is checked against the game as the test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random sessions through the real program: searches, ponder searches and
 // analyses started and stopped in every order by a seeded stream of protocol
 // and console commands. However the threads meet, every "ping" is answered in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI mode: its move text, scores and search limits, and whole sessions
 // with the real program through its pipes.
 #include <gtest/gtest.h>

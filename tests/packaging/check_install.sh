@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make install DESTDIR=...` as the Makefile runs it (cmake --install with the
 # default prefix) into a scratch directory: every file that install_manifest.txt
 # lists is there and nothing else is, the expected files are among them, the

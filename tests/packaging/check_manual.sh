@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page: the source and the installed copy render without a single
 # groff warning (and through man(1) when it is installed), the installed copy
 # carries the engine's version, and it documents every option that

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built with CPack from the build tree into a scratch
 # directory and examined there (nothing is installed on the machine): its file
 # list, its control fields, and the engine extracted from it, which must start

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the packaging checks: a scratch directory that is removed when the
 # check passes and kept (its path printed) when it fails, and the failure report.
 # A check sources this file, does its work, and ends with `passed`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's time rules on a clock the test controls: every node searched
 // advances it by one millisecond, so the same search meets the same readings
 // at the same nodes in every run, on any machine.

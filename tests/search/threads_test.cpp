@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search on several threads, in the library: the main thread's answer is
 // sound whatever the helpers do, every way of ending a search ends theirs, the
 // node figures and the node limit count every thread, and one thread after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the best-move operation of a suite line: GetMoves, which ends the
 // process at a move it cannot parse, and read_best_moves, which reports it
 // (for callers that read untrusted lines). Both read every row below; the rows

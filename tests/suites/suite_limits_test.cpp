@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Suite files that are no suites: the runner reads them with bounded memory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test-suite batch mode through the real program: it runs the suite file
 // named by ts= and ends by itself.
 #include <gtest/gtest.h>

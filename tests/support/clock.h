@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clock the test controls: while a ScopedClock lives, the engine's
 // read_clock() returns what its source says instead of the real time.
 #pragma once

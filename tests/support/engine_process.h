@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real corvane binary as a child process, the way a chess interface
 // does: lines go to its standard input, lines come back from its standard output
 // with a timeout.

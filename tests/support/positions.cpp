@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/positions.h"
 
 const std::vector<PerftCase>& perft_cases() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions used across the tests: the widely published perft positions with
 // their counts, and a varied set for walkers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture for searches in the library: small tables, no book, no clock,
 // pondering off, and the search's output captured. A search that prints the
 // engine's own alarm about an illegal line ("line no good!") fails the test.

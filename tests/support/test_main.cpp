@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry: every test runs in a scratch working directory, so that log files
 // and books the engine writes never land in the source tree. The directory is
 // removed at the end, or kept (and its path printed) when a test failed.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays Corvane in XBoard under Xvfb (see xboard_games.py). Exits 77, which
 # CTest reports as skipped, when a needed program is not installed.
 # Usage: run_games.sh CORVANE_BINARY [xboard_games.py options]

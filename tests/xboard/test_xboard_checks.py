@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The XBoard game tests' checks on known good and bad input: each check must
 pass what a sound session prints and flag what a faulty one would.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The checks of the XBoard game tests (xboard_games.py), apart from the
 sessions that produce their input, so that they can be tried on known good and
 bad lines (test_xboard_checks.py).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Plays Corvane in the real XBoard, headless under Xvfb, and checks the games.
 
 Suites:

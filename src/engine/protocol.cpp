@@ -243,7 +243,11 @@ int handle_protocol_command(const char* token) {
         EngineLog(1, "aborting search...\n");
     } else if (is(token, "ping")) {
         read_integer(number);
+        // Under output_lock: a move the search thread is reporting comes out
+        // whole (its result line included) before the pong.
+        game.output_lock.acquire();
         EngineLogf(0, "pong %d\n", number);
+        game.output_lock.release();
     } else if (is(token, "draw")) {
     } else if (is(token, "result")) {
         command_result();

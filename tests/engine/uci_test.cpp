@@ -859,7 +859,8 @@ TEST(Uci, QuitDuringASearch) {
 
 TEST(Uci, OwnBook) {
     // A one-entry .bin book: 1. e4 from the start.
-    const std::string dir = make_scratch_dir("corvane-uci-book");
+    const ScratchDir scratch("corvane-uci-book");  // outlives the engine below
+    const std::string& dir = scratch.path();
     write_file(dir + "/opening.bin", bin_bytes({{bin_key_of_fen(START_FEN), bin_move("e2e4"), 1}}));
     UciEngine engine({}, dir);
     engine.send("setoption name Book File value opening.bin");

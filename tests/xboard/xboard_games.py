@@ -53,13 +53,10 @@ import time
 
 from xboard_checks import (ABNORMAL_END, NORMAL_END, THINKING_LINE, Failures, check_analysis_ended_by_exit,
                            check_engine_output, check_moves, check_nothing_after_bye, check_takebacks,
-                           check_xboard_lines, count_plies, read_pgn_games, read_transcript, termination)
+                           check_uci_session, check_xboard_lines, count_plies, read_pgn_games, read_transcript,
+                           termination)
 
 SKIP = 77
-
-# polyglot's log: "<seconds> Engine->Adapter: text" and "... Adapter->Engine: text".
-POLYGLOT_LINE = re.compile(r"^\S+ (Engine->Adapter|Adapter->Engine): ?(.*)$")
-UCI_LINE = re.compile(r"^(id name |id author |option name |info |bestmove )|^(uciok|readyok)$")
 
 # A king and queen against a bare king, white to move: Corvane mates as white
 # and is mated as black.
@@ -176,50 +173,6 @@ def check_xboard_output(name, workdir, own_lines, failures):
     for report in sorted(f for f in os.listdir(engine_dir) if f.startswith("sanitizer.")):
         with open(os.path.join(engine_dir, report), encoding="latin-1") as f:
             failures.add(name, f"sanitizer report {report}:\n" + f.read()[:3000])
-
-
-def check_uci_session(name, log, failures, stats):
-    """polyglot's log of its UCI session with Corvane: after the handshake only
-    UCI lines, no "info string" complaint, and exactly one "bestmove" for each
-    "go" (the last one may go unanswered when "quit" followed it). Counts the
-    ponder searches ("go ... ponder") and hits ("ponderhit") into stats."""
-    if not os.path.exists(log):
-        failures.add(name, "polyglot wrote no log")
-        return
-    with open(log, encoding="latin-1") as f:
-        session = [m.groups() for m in map(POLYGLOT_LINE.match, f.read().splitlines()) if m]
-    started = False
-    unanswered = 0
-    quit_after_go = False
-    for index, (direction, text) in enumerate(session):
-        where = "\n".join(f"    {d}: {t}" for d, t in session[max(0, index - 6):index + 2])
-        if direction == "Adapter->Engine":
-            if text == "go" or text.startswith("go "):
-                unanswered += 1
-                quit_after_go = False
-                if "ponder" in text.split():
-                    stats["ponder_searches"] += 1
-            elif text == "ponderhit":
-                stats["ponder_hits"] += 1
-            elif text == "quit":
-                quit_after_go = unanswered > 0
-            continue
-        if text.startswith("id name "):
-            started = True
-        if not started or text == "EOF":
-            continue
-        if not UCI_LINE.match(text):
-            failures.add(name, "a line from Corvane that is not UCI's:\n" + where)
-        elif text.startswith("info string"):
-            failures.add(name, "Corvane complained:\n" + where)
-        elif text.startswith("bestmove "):
-            if unanswered == 0:
-                failures.add(name, "a bestmove without a go:\n" + where)
-            unanswered = max(0, unanswered - 1)
-    if unanswered > (1 if quit_after_go else 0):
-        failures.add(name, f"{unanswered} go command(s) without a bestmove")
-    if not started:
-        failures.add(name, "Corvane never answered \"uci\"")
 
 
 class Match:

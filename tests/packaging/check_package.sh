@@ -64,6 +64,7 @@ others=$(echo "$needed" | grep -vx -e libc6 -e 'libstdc++6' -e libgcc-s1)
 
 # The files themselves.
 eng=$scratch/root/usr/share/games/plugins/xboard/corvane.eng
+# XBoard reads a plugin file only when its first line is exactly this header.
 [ "$(sed -n 1p "$eng")" = "plugin spec 0.0" ] || fail "corvane.eng: first line is not 'plugin spec 0.0'"
 [ "$(sed -n 2p "$eng")" = corvane ] || fail "corvane.eng: the command is not corvane"
 [ -x "$scratch/root/usr/games/$(sed -n 2p "$eng")" ] || fail "corvane.eng names no program of the package"

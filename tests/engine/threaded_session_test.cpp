@@ -13,6 +13,7 @@
 
 #include "board/draw_board.h"
 #include "board/make_move.h"
+#include "engine/game_state.h"
 #include "moves/notation.h"
 #include "support/engine_process.h"
 
@@ -98,15 +99,34 @@ TEST(ThreadedSession, ANewGameStopsTheSearchAndDropsTheQueue) {
     engine.send("ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1", 30000, &seen));
     EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
-    // "db" waits for a search on the clock to end without stopping it, and
-    // goes before the next queued one: a request that survived "new" would
-    // now be searching, and its move would come before the board.
-    engine.send("db");
-    ASSERT_TRUE(engine.sync(2, 30000, &seen));
-    EXPECT_EQ(count_prefix(seen, "move "), 0u) << last_lines(seen, 40);
+    // That the queued requests are gone shows in no command's answer (every
+    // command goes before the queued searches), so SearchRequests checks it
+    // in the library.
     engine.send("go");  // the new game's own request is served
     ASSERT_TRUE(engine.wait_for("move ", 20000, &seen)) << last_lines(seen, 40);
     EXPECT_EQ(engine.quit(), 0);
+}
+
+// Requests queued on the search thread belong to the game they were made in:
+// a change of the game drops them and stops the search, and a request made
+// afterwards counts again. (No search thread runs in this process: the posts
+// only pile up, and are taken back at the end.)
+TEST(SearchRequests, AChangeOfTheGameDropsTheQueuedOnes) {
+    const uint32_t generation = game.game_generation.load();
+    for (int n = 0; n < 3; ++n) request_search();
+    EXPECT_EQ(game.search_requests.load(), 3);
+    game_changed();
+    EXPECT_EQ(game.search_requests.load(), 0);
+    EXPECT_EQ(game.game_generation.load(), generation + 1);
+    EXPECT_EQ(game.stop_search.load(), 1);
+    request_search();
+    EXPECT_EQ(game.search_requests.load(), 1);
+
+    int posts = 0;
+    while (game.go_signal.try_acquire()) ++posts;
+    EXPECT_EQ(posts, 4);  // one post per request, dropped or not: they wake the thread for nothing
+    game.search_requests = 0;
+    game.stop_search = 0;
 }
 
 // A move played while the engine thinks about its own (here a move for the side

@@ -205,9 +205,12 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
             }
             if (k > 1) reorder_root_moves(w.root_pv, first, last);
         }
+        w.completed_depth = k;
         if (main) {
             report_thinking(ThinkingKind::iteration_done, k, h, w, position);
             publish_main_iteration(k);
+        } else {
+            w.completed_line = w.root_pv;
         }
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
         if (timed && !game.pondering.load() && k >= 6 &&
@@ -283,9 +286,20 @@ int iterative_deepening(Position& position, int timed) {
     //     the depth in twentieths of a ply stays far from overflowing in an
     //     analysis that never ends).
     const int32_t max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
+    const uint32_t generation = game.game_generation.load();
     start_helpers(position, w);
     search_iterations(w, position, max_depth, timed);
     stop_helpers(w);
+    // A move to be played (not a ponder search or an analysis, nor a game that a
+    // command has changed meanwhile) before the depth asked for: a helper's
+    // deeper line, when it has one.
+    if (!game.pondering.load() && game.game_generation.load() == generation && w.completed_depth < max_depth) {
+        if (const SearchWorker* helper = deeper_helper_result(w)) {
+            line = helper->completed_line;
+            stats.pv_depth = helper->completed_depth;
+            report_thinking(ThinkingKind::iteration_done, helper->completed_depth, line.moves[0].score, w, position);
+        }
+    }
 
     // 11.
     print_search_stats(position, stats, line.moves[0].score);

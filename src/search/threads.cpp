@@ -130,6 +130,20 @@ void stop_helpers(SearchWorker& main) {
     helpers_searching = 0;
 }
 
+const SearchWorker* deeper_helper_result(const SearchWorker& main) {
+    const SearchWorker* best = nullptr;
+    int32_t depth = main.completed_depth;
+    for (int i = 0; i < helper_count; ++i) {
+        const SearchWorker& helper = helpers[i]->worker;
+        if (helper.completed_depth > depth && helper.completed_line.count > 0 &&
+            helper.completed_line.moves[0].score >= main.root_pv.moves[0].score) {
+            best = &helper;
+            depth = helper.completed_depth;
+        }
+    }
+    return best;
+}
+
 uint64_t helper_nodes() {
     uint64_t total = 0;
     for (int i = 0; i < helpers_searching; ++i) {

@@ -7,4 +7,6 @@ void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<i
     worker.index = index;
     worker.stop = &stop;
     worker.ply_moves[0] = worker.move_stack;
+    worker.completed_depth = 0;
+    worker.completed_line.count = 0;
 }

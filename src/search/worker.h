@@ -29,6 +29,8 @@ struct SearchWorker {
     const std::atomic<int32_t>* stop;       // polled after every child; game.stop_search for the main thread
     SearchStats stats;
     PvLine root_pv;                         // entry p: the move the previous iteration expects at ply p
+    int32_t completed_depth;                // the deepest iteration this search has completed (0: none)
+    PvLine completed_line;                  // helpers: root_pv as that iteration left it
     int32_t in_check[MAX_PLY + 1];          // the side to move at ply p of the current line is in check
     KillerSlot killer_first[MAX_PLY];       // by ply; cleared at the start of every search
     KillerSlot killer_second[MAX_PLY];

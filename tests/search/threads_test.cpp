@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,42 @@ TEST_F(ThreadedSearch, NodeLimitCountsEveryThread) {
         EXPECT_LT(searched, limit + limit / 2) << threads << " threads";
         expect_legal_line("after the node limit");
     }
+}
+
+// A search that ends before its depth (here by a node limit) plays a helper's
+// line when the helper has completed a deeper iteration whose score is at least
+// that of the main thread's line. The rule, on the helper's real result: a
+// deeper line scoring as well is offered, one no deeper or scoring worse is not,
+// and what is offered is legal from the root.
+TEST_F(ThreadedSearch, AHelperLineIsTakenOnlyWhenDeeperAndNoWorse) {
+    ASSERT_TRUE(set_search_threads(2));
+    game.node_limit = 400000;
+    game.check_interval = 400000 / 64;
+    game.stop_search = 0;
+    clear_hash_tables();
+    setup("r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12");
+    EXPECT_EQ(run(MAX_PLY - 1), RESULT_NONE);
+    expect_legal_line("after the node limit");
+
+    // A main thread that has completed nothing and scores as low as can be.
+    auto main = std::make_unique<SearchWorker>();
+    main->completed_depth = 0;
+    main->root_pv.count = 1;
+    main->root_pv.moves[0] = {root_pv.moves[0].move, -INFINITE_SCORE};
+    const SearchWorker* helper = deeper_helper_result(*main);
+    ASSERT_NE(helper, nullptr);
+    ASSERT_GT(helper->completed_depth, 0);
+    PvLine line = helper->completed_line;
+    EXPECT_EQ(validate_pv(position_, line), 1);
+    const int32_t score = helper->completed_line.moves[0].score;
+
+    main->root_pv.moves[0].score = score;
+    EXPECT_EQ(deeper_helper_result(*main), helper) << "as good and deeper";
+    main->root_pv.moves[0].score = score + 1;
+    EXPECT_EQ(deeper_helper_result(*main), nullptr) << "deeper but worse";
+    main->root_pv.moves[0].score = score;
+    main->completed_depth = helper->completed_depth;
+    EXPECT_EQ(deeper_helper_result(*main), nullptr) << "as good but no deeper";
 }
 
 // After searches on several threads, one thread searches exactly as before:

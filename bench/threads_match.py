@@ -3,9 +3,9 @@
 """Strength on several threads: Corvane with threads=N (default 2) against
 Corvane with one thread, on the clock in XBoard under Xvfb, without pondering
 (so that only one engine thinks at a time). The games start from the opening
-positions of bench/openings.fen (50 common openings, 8 to 10 plies in), each
-played twice with the colours reversed; the default 100 games use every
-position once. Prints the score of the several-thread engine and the Elo
+positions of bench/openings.fen (8 to 10 plies in: 50 common openings, then
+50 made by bench/make_openings.py), each played twice with the colours
+reversed; the default 100 games use the first 50, 200 games use all 100. Prints the score of the several-thread engine and the Elo
 difference with its 95% error margin.
 
 The games run through the XBoard harness of the tests (tests/xboard), which

@@ -122,35 +122,15 @@ void run_stream(const std::string& text) {
 
 void reset_game() {
     settspos(game.game_position, START_FEN);
+    reset_game_state();
     game.xboard_mode = 0;
     game.ponder_enabled = 0;
-    game.force_mode = 0;
-    game.pondering = 0;
-    game.analyzing = 0;
-    game.game_over = 0;
-    game.stop_search = 0;
-    game.opponent_is_computer = 0;
-    game.max_depth = DEFAULT_MAX_DEPTH;
-    game.sd_depth = 0;
     game.book_enabled = 1;
-    game.level_increment_ms = 0;
-    game.fixed_move_time = 0;
-    game.engine_time_left = 0;
-    game.ponder_move = 0;
     game.post_thinking = 1;
-    while (game.go_signal.try_acquire()) {
-    }
-    game.search_requests = 0;
-    // Out of UCI mode, with every limit a "go" may have set.
+    // Out of UCI mode, with every setting a "setoption" may have changed.
     game.uci_mode = 0;
-    game.uci_search_active = 0;
-    game.uci_infinite = 0;
-    game.uci_stop = 0;
     set_search_reporter(xboard_reporter);
     game.root_draw_claims = 1;
-    game.node_limit = 0;
-    game.check_interval = DEFAULT_CHECK_INTERVAL;
-    game.search_move_count = 0;
     game.time_margin = TIME_MARGIN_BASE;
     set_search_threads(1);
 }

@@ -23,18 +23,8 @@ namespace {
 void quiesce_engine() {
     game.analyzing = 0;
     game.force_mode = 1;
-    while (game.go_signal.try_acquire()) {
-    }
-    game.position_wanted = 1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        game.stop_search = 1;
-        if (game.position_lock.try_acquire_for(std::chrono::milliseconds(5))) break;
-        fuzz_check(std::chrono::steady_clock::now() < deadline, "the search thread stops within 20 seconds");
-    }
-    game.position_wanted = 0;
-    while (game.go_signal.try_acquire()) {
-    }
+    take_game_for_change();
+    discard_queued_searches();
 }
 
 void release_engine() { game.position_lock.release(); }

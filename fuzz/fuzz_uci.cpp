@@ -38,11 +38,7 @@ bool is_uci_line(const std::string& line) {
 // Waits until the search of the last "go" has answered: it has ended, and the
 // search thread has let go of the position once its answer was out.
 void wait_for_answer() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (game.uci_search_active.load()) {
-        fuzz_check(std::chrono::steady_clock::now() < deadline, "the search answers within 20 seconds of \"stop\"");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    wait_for_uci_search();
     game.position_lock.acquire();
     game.position_lock.release();
 }

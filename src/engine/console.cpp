@@ -3,7 +3,6 @@
 
 #include <cinttypes>
 #include <cstring>
-#include <thread>
 
 #include "app/input.h"
 #include "app/log.h"
@@ -24,21 +23,21 @@ namespace {
 bool is(const char* token, const char* command) { return std::strcmp(token, command) == 0; }
 
 // Console commands work on game_position and the ply-0 move list, which a
-// running search owns. They wait for a search on the clock to finish; a ponder
-// search or an analysis has no clock, so they refuse to wait for one.
+// running search owns. They wait for a search on the clock to finish, and for
+// any search that has been told to stop; a ponder search or an analysis that
+// runs on has no clock, so they refuse to wait for one.
 bool take_position(const char* command) {
-    game.position_wanted = 1;
-    for (;;) {
-        if (game.position_lock.try_acquire()) break;
-        if (game.pondering.load()) {
-            game.position_wanted = 0;
-            EngineLogf(0, "Error (search in progress, send \"exit\" or \"?\" first): %s\n", command);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    game.position_wanted = 0;
-    return true;
+    want_position();
+    bool refused = false;
+    wait_for_search_event([&refused] {
+        if (game.position_lock.try_acquire()) return true;
+        refused = game.pondering.load() != 0 && game.stop_search.load() == 0;
+        return refused;
+    });
+    position_taken();
+    if (refused)
+        EngineLogf(0, "Error (search in progress, send \"exit\" or \"?\" first): %s\n", command);
+    return !refused;
 }
 
 void release_position() { game.position_lock.release(); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <semaphore>
@@ -53,13 +54,25 @@ struct GameState {
     // a change of the game drops them (their posts then wake the thread for
     // nothing).
     std::atomic<int32_t> search_requests{0};
+    // A stop ("?", "result", "exit") that came while a request was posted and
+    // not yet taken: the search of that request starts stopped, instead of the
+    // thread's wake-up clearing the stop. Set and taken under output_lock.
+    std::atomic<int32_t> stop_requested_search{0};
     // The main thread waits for position_lock ("new", "setboard", "undo", a
     // console command, shutdown): the search thread lets it in before it starts
-    // another queued cycle, so the wait lasts one cycle, not all of them.
+    // another queued cycle, so the wait lasts one cycle, not all of them. Set
+    // and cleared through want_position / position_taken.
     std::atomic<int32_t> position_wanted{0};
     // Started search cycles: a command that asks for a search can wait until
     // the search thread has copied the game.
     std::atomic<uint32_t> searches_started{0};
+    // Tickets of the search cycles (see request_search): each counter has one
+    // writer. Posts made (the main thread), posts the search thread has dealt
+    // with, its cycle over (the search thread), posts taken back before the
+    // thread saw them (the main thread, discard_queued_searches).
+    std::atomic<uint32_t> posts_made{0};
+    std::atomic<uint32_t> posts_finished{0};
+    std::atomic<uint32_t> posts_taken_back{0};
 
     // Limits beside the clock, set before a search is requested (UCI "go"):
     std::atomic<uint64_t> node_limit{0};         // nodes of both kinds; 0 = none
@@ -78,10 +91,13 @@ struct GameState {
     std::atomic<int32_t> time_margin{TIME_MARGIN_BASE};
 
     // UCI mode ("uci" before "xboard"): the interface sends the position for
-    // every search, and every "go" gets exactly one "bestmove".
+    // every search, and every "go" gets exactly one "bestmove". The kind of the
+    // latest "go" (UciGo) is UCI's own: its search runs with `pondering` set
+    // while the kind is not UCI_GO_TIMED, and its answer waits for "stop" (or
+    // "ponderhit") while it is not. Whether that search still runs is told by
+    // its ticket (uci.h: uci_search_running).
     std::atomic<int32_t> uci_mode{0};
-    std::atomic<int32_t> uci_search_active{0};   // from "go" until its "bestmove" is out
-    std::atomic<int32_t> uci_infinite{0};        // "go infinite": the answer waits for "stop"
+    std::atomic<int32_t> uci_go{0};              // a UciGo; "go" sets it, "ponderhit" turns ponder into timed
     std::atomic<int32_t> uci_stop{0};            // "stop": the search ends and answers
     FILE* book_file = nullptr;                   // the book (book.dat or book=FILE), opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
@@ -90,10 +106,64 @@ struct GameState {
     std::counting_semaphore<> go_signal{0};      // one post per search request
 };
 
+// The kinds of a UCI "go".
+enum UciGo : int32_t {
+    UCI_GO_TIMED = 0,     // its limits end it and it answers at once
+    UCI_GO_INFINITE = 1,  // "go infinite" (or no limit): no clock, the answer waits for "stop"
+    UCI_GO_PONDER = 2,    // "go ponder": no clock until "ponderhit"; the answer waits for either
+};
+
 extern GameState game;
 
-// Asks the search thread for one search cycle (main thread).
-void request_search();
+// Asks the search thread for one search cycle (main thread) and returns the
+// request's ticket. The ticket is finished once the search thread has dealt
+// with that post and every one before it: a dropped request at once; the
+// request's search, when one ran, once its report is decided (after a ponder
+// search that followed, if any). The thread marks it finished under
+// output_lock and prints the report before it lets go of that lock, so a
+// waiter that needs the report out (a "move", a "bestmove") takes output_lock
+// once after the wait; position_lock is the way to the position. Waiting for
+// the ticket of the latest request is waiting until the search thread has
+// nothing queued, and a caller that waits for a search it started (UCI at the
+// end of its input, a "go" after a "go") uses wait_search_finished(ticket).
+uint32_t request_search();
+// Whether the ticket is finished (any thread).
+bool search_finished(uint32_t ticket);
+// Blocks until the ticket is finished (any thread but the search thread).
+void wait_search_finished(uint32_t ticket);
+// The ticket of the latest request (0 before the first).
+inline uint32_t latest_search_ticket() { return game.posts_made.load(); }
+// Blocks until the search thread has taken a request posted after `started`
+// was read from searches_started (it has copied the game), or the ticket is
+// finished.
+void wait_search_started(uint32_t started, uint32_t ticket);
+
+// The search thread's side, under output_lock: one post dealt with (its
+// report decided), a search cycle started.
+void search_cycle_finished();
+void search_cycle_started();
+
+// Wakes every waiter of this file after a change it may wait for: a stop, a
+// "ponderhit", a change of the game (any thread).
+void notify_search_waiters();
+// Blocks until `ready` holds, re-testing it whenever notify_search_waiters is
+// called (any thread).
+void wait_for_search_event(const std::function<bool()>& ready);
+
+// "?", "result", "exit": the running search stops, and so does a search that
+// has been requested and not yet started (its start would otherwise clear the
+// stop). Takes output_lock.
+void stop_current_search();
+
+// The main thread is about to wait for position_lock, or has it (or gave up):
+// while wanted, the search thread starts no queued cycle.
+void want_position();
+void position_taken();
+
+// Takes back the posts of requests that the search thread has not seen yet
+// and drops the requests, with position_lock held (the search thread cannot
+// start a cycle): nothing stale wakes it later ("uci", a reset).
+void discard_queued_searches();
 
 // The game changes under any search: the running one stops and will report
 // nothing, and the requests not yet taken are dropped. Takes output_lock for
@@ -109,6 +179,12 @@ void game_changed_locked();
 // while waiting: every search that may still run belongs to the old game. The
 // caller releases position_lock.
 void take_game_for_change();
+
+// Sets every field to its value at start-up (except the semaphores, the book
+// file, the hash size and uci_mode), drops the queued search requests and
+// takes back their posts (discard_queued_searches). With position_lock held,
+// so that no search runs: the fuzz harness and test fixtures between runs.
+void reset_game_state();
 
 // Values that "new" restores.
 constexpr int32_t DEFAULT_MAX_DEPTH = 50;

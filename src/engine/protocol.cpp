@@ -130,7 +130,7 @@ void command_result() {
     while (read_token(word) && std::strchr(word, '}') == nullptr) {
     }
     game.game_over = 1;
-    game.stop_search = 1;
+    stop_current_search();
 }
 
 bool predicted(Move move) {
@@ -200,7 +200,7 @@ int handle_protocol_command(const char* token) {
         if (!is(read_word(word), "normal")) EngineLog(0, "Error: unsupported variant.\n");
     } else if (is(token, "exit")) {
         game.analyzing = 0;
-        game.stop_search = 1;
+        stop_current_search();
     } else if (is(token, "quit")) {
         quit_engine();
     } else if (is(token, "random")) {
@@ -239,7 +239,7 @@ int handle_protocol_command(const char* token) {
     } else if (is(token, "usermove")) {
         command_usermove();
     } else if (is(token, "?")) {
-        game.stop_search = 1;
+        stop_current_search();
         EngineLog(1, "aborting search...\n");
     } else if (is(token, "ping")) {
         read_integer(number);

@@ -2,7 +2,6 @@
 #include "engine/search_thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "app/log.h"
@@ -29,30 +28,40 @@ void copy_game_for_search() {
     search_position.history = search_history;
 }
 
-void release_both() {
+// Ends a search cycle: the post it served (or dropped) is finished, its report
+// out, and then the locks are let go. A waiter for the ticket wakes at once;
+// one waiting for position_lock is woken again once it is free.
+void release_locks() {
     game.output_lock.release();
     game.position_lock.release();
+    notify_search_waiters();
+}
+
+void finish_cycle() {
+    search_cycle_finished();
+    release_locks();
 }
 
 // A search for the UCI interface, which keeps the game itself: the move is
-// reported, never played. A search on "go infinite" or "go ponder" that ends
+// reported, never played. A search of "go infinite" or "go ponder" that ends
 // by itself (its depth, a mate) holds its answer until "stop", or "ponderhit"
 // for a ponder search; every search then answers exactly once. Only the end of
 // the process (a changed generation) ends a search without an answer.
 // Called with position_lock held; releases it.
 void uci_search(uint32_t generation) {
     iterative_deepening(search_position, 1);
-    auto held = [&] {
-        return !game.uci_stop.load() && game.game_generation.load() == generation &&
-               (game.uci_infinite.load() || game.pondering.load());
-    };
-    while (held()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_search_event([generation] {
+        return game.uci_stop.load() || game.game_generation.load() != generation ||
+               game.uci_go.load() == UCI_GO_TIMED;
+    });
 
-    // The search is over before its answer is out: a command that the answer
-    // prompts (a new "go", "setoption") finds no search running.
+    // The ticket is finished before the answer goes out (under output_lock,
+    // kept until it is out): a command that the answer prompts (a new "go",
+    // "setoption") finds no search running, and waits for the position only
+    // while the locks are let go.
     game.output_lock.acquire();
+    search_cycle_finished();
     game.pondering = 0;
-    game.uci_search_active = 0;
     if (game.game_generation.load() == generation) {
         const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
         Move ponder = 0;
@@ -64,7 +73,7 @@ void uci_search(uint32_t generation) {
         }
         search_reporter().best_move(search_position, best, ponder);
     }
-    release_both();
+    release_locks();
 }
 
 }  // namespace
@@ -85,7 +94,7 @@ void search_thread_main() {
         // 1-5. Wake, take the position, copy it, start the clock.
         game.go_signal.acquire();
         // A command waiting for the position goes before the cycles still queued.
-        while (game.position_wanted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wait_for_search_event([] { return game.position_wanted.load() == 0; });
         game.position_lock.acquire();
         // Under output_lock: "usermove" may be changing the game right now, and
         // a change of the game (which drops the requests and bumps the
@@ -97,17 +106,19 @@ void search_thread_main() {
         // over from an analysis that has ended since).
         const bool requested = game.search_requests.load() > 0;
         if (requested) game.search_requests.fetch_sub(1);
+        // A stop that came after the request was posted belongs to this search.
+        const int32_t stopped_early = game.stop_requested_search.exchange(0);
         if (!requested || (!game.analyzing.load() && game.force_mode.load())) {
             if (!game.analyzing.load()) game.pondering = 0;
-            game.uci_search_active = 0;  // (only the end of the process drops a UCI request)
-            release_both();
+            finish_cycle();
             continue;
         }
         if (game.analyzing.load()) game.pondering = 1;
+        if (game.uci_mode.load()) game.pondering = game.uci_go.load() == UCI_GO_TIMED ? 0 : 1;
         const uint32_t generation = game.game_generation.load();
         copy_game_for_search();
-        game.stop_search = 0;
-        game.searches_started.fetch_add(1);
+        game.stop_search = stopped_early;
+        search_cycle_started();
         game.output_lock.release();
         set_time_limits();
 
@@ -138,7 +149,7 @@ void search_thread_main() {
             const bool changed = game.game_generation.load() != generation;
             if (game.pondering.load() || game.game_over.load() || changed) {
                 game.pondering = 0;
-                release_both();
+                finish_cycle();
                 break;
             }
 
@@ -162,11 +173,11 @@ void search_thread_main() {
             // 14-15. A finished game, or nothing to ponder on.
             if (result != RESULT_NONE) {
                 game.game_over = 1;
-                release_both();
+                finish_cycle();
                 break;
             }
             if (game.game_over.load() || game.ponder_move.load() == 0) {
-                release_both();
+                finish_cycle();
                 break;
             }
 
@@ -176,6 +187,7 @@ void search_thread_main() {
             game.stop_search = 0;
             game.pondering = 1;
             game.output_lock.release();
+            notify_search_waiters();  // a console command waiting for the position refuses now
         }
     }
 }

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "app/input.h"
 #include "app/log.h"
@@ -78,23 +76,25 @@ int32_t clamp32(int64_t value, int64_t low, int64_t high) { return static_cast<i
 // ---------------------------------------------------------------------------
 // The search: one "go" at a time, each answered by one "bestmove".
 
+// The ticket of the latest "go"'s search (0: none yet). Main thread only.
+uint32_t go_ticket = 0;
+
 // Waits until the search of the last "go" has answered, stopping it first.
 void finish_search() {
-    if (!game.uci_search_active.load()) return;
+    if (!uci_search_running()) return;
     game.uci_stop = 1;
     game.stop_search = 1;
-    while (game.uci_search_active.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    notify_search_waiters();
+    wait_search_finished(go_ticket);
 }
 
 // Starts a search with the limits set and waits until the search thread has
 // copied the game, so that a "position" that follows cannot change it.
 void start_search() {
     game.uci_stop = 0;
-    game.uci_search_active = 1;
     const uint32_t started = game.searches_started.load();
-    request_search();
-    while (game.searches_started.load() == started && game.uci_search_active.load())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    go_ticket = request_search();
+    wait_search_started(started, go_ticket);
 }
 
 // Runs `change` while no search runs and none can start (under position_lock).
@@ -102,7 +102,7 @@ void start_search() {
 // book belong to it.
 template <typename Change>
 void while_no_search(const char* what, Change change) {
-    if (game.uci_search_active.load()) {
+    if (uci_search_running()) {
         info_string("%s: not while a search runs (send \"stop\" first); nothing changed", what);
         return;
     }
@@ -445,9 +445,10 @@ void command_go() {
 }
 
 void command_stop() {
-    if (!game.uci_search_active.load()) return;
+    if (!uci_search_running()) return;
     game.uci_stop = 1;
     game.stop_search = 1;
+    notify_search_waiters();
 }
 
 // The ponder search becomes the search for the move: the clock of its "go"
@@ -455,12 +456,14 @@ void command_stop() {
 // under output_lock, where the search thread decides how its search ends.
 void command_ponderhit() {
     game.output_lock.acquire();
-    const bool pondering = game.uci_search_active.load() && game.pondering.load() && !game.uci_infinite.load();
+    const bool pondering = uci_search_running() && game.uci_go.load() == UCI_GO_PONDER;
     if (pondering) {
         set_time_limits();
+        game.uci_go = UCI_GO_TIMED;
         game.pondering = 0;
     }
     game.output_lock.release();
+    if (pondering) notify_search_waiters();
     if (!pondering) info_string("ponderhit: no ponder search runs");
 }
 
@@ -613,17 +616,24 @@ void apply_go_limits(const GoCommand& go, int side_to_move) {
 
     // An infinite search and a ponder search run without the clock (and
     // without the book); the answer of an infinite one waits for "stop".
-    game.uci_infinite = infinite ? 1 : 0;
-    game.pondering = infinite || go.ponder ? 1 : 0;
+    game.uci_go = infinite ? UCI_GO_INFINITE : go.ponder ? UCI_GO_PONDER : UCI_GO_TIMED;
+}
+
+bool uci_search_running() { return go_ticket != 0 && !search_finished(go_ticket); }
+
+void wait_for_uci_search() {
+    if (go_ticket == 0) return;
+    wait_search_finished(go_ticket);
+    game.output_lock.acquire();  // the answer is printed under it
+    game.output_lock.release();
 }
 
 void enter_uci_mode() {
-    // A search that a console user started ends first, reporting nothing.
+    // A search that a console user started ends first, reporting nothing, and
+    // requests still queued are gone with their posts: nothing of the console
+    // session wakes the search thread in UCI mode.
     take_game_for_change();
-    game.analyzing = 0;
-    game.force_mode = 0;
-    game.pondering = 0;
-    game.game_over = 0;
+    reset_game_state();
     game.root_draw_claims = 0;
     set_search_reporter(uci_reporter);
     game.uci_mode = 1;

@@ -23,6 +23,15 @@
 // started) and answers the "uci" that asked for it. Main thread.
 void enter_uci_mode();
 
+// Whether the search of the latest "go" runs: its answer is not out yet
+// (main thread). It ends with its "bestmove", or without one only when the
+// process ends.
+bool uci_search_running();
+// Blocks until that search has answered, without stopping it: a search with limits of its own ends by them, one of "go
+// infinite" or "go ponder" only after "stop" or "ponderhit" (main thread; see
+// request_search in engine/game_state.h for the ticket behind it).
+void wait_for_uci_search();
+
 // Handles one command token in UCI mode; every token is taken (unknown ones
 // are reported). Main thread.
 void handle_uci_command(const char* token);

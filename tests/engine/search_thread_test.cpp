@@ -13,14 +13,19 @@
 
 namespace {
 
-// Waits until no search runs: "new" takes the game's position, which the search
-// thread holds until it has reported or dropped the result of its search (a
-// ponder search or an analysis is stopped first), and the answer to "ping"
-// comes after "new" is done. So a move that the search printed shows among
-// `seen` before the answer.
-bool new_and_sync(EngineProcess& engine, int n, std::vector<std::string>& seen) {
-    engine.send("new");
-    return engine.sync(n, 20000, &seen);
+// Waits for the end of the search that a command stopped, without a command
+// that stops searches: "db" (a console command) waits for the position while a
+// search on the clock runs, or one that has been told to stop, and then draws
+// the board; the answer to "ping" comes after it. So everything the stopped
+// search printed (its statistics block, a move) shows among `seen` before the
+// board. A search that nobody stopped and that has no clock makes "db" refuse,
+// and one on a long clock makes it wait past the timeout: either way the
+// board is missing.
+bool board_after_search(EngineProcess& engine, int n, std::vector<std::string>& seen) {
+    engine.send("db");
+    if (!engine.sync(n, 20000, &seen)) return false;
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const std::string& line) { return line.find(" to move") != std::string::npos; });
 }
 
 // The first move of the line of a thinking line (" 3.    31    102   Nf3 Nf6 ...").
@@ -104,27 +109,10 @@ TEST(SearchThread, PonderHitAndMiss) {
     }
 }
 
-TEST(SearchThread, AnalysisThinksAndExitStopsWithoutAMove) {
-    EngineProcess engine;
-    engine.send("xboard");
-    engine.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    engine.send("analyze");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("=== ANALYZING a8a8 ===", 5000, &seen));
-    ASSERT_TRUE(engine.wait_for(" 4. ", 20000, &seen));
-    engine.send("usermove Bb5");  // played on the game, the analysis goes on
-    engine.send("exit");
-    seen.clear();
-    ASSERT_TRUE(new_and_sync(engine, 1, seen));
-    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
-    EXPECT_EQ(engine.quit(), 0);
-}
-
 // In analysis mode a move, an undo or a new position restarts the analysis on
 // the game as it now stands, as the interface expects.
 TEST(SearchThread, AnalysisFollowsTheGame) {
     EngineProcess engine;
-    engine.send("xboard");
     engine.send("analyze");
     ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
     engine.send("usermove e2e4");
@@ -144,21 +132,9 @@ TEST(SearchThread, AnalysisFollowsTheGame) {
     ASSERT_TRUE(engine.wait_for("Rd8#", 10000, &seen));
     engine.send("exit");
     seen.clear();
-    ASSERT_TRUE(new_and_sync(engine, 1, seen));
+    ASSERT_TRUE(board_after_search(engine, 1, seen)) << last_lines(seen, 30);
     EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
     EXPECT_FALSE(has_prefix(seen, "=== ANALYZING")) << last_lines(seen, 30);
-    EXPECT_EQ(engine.quit(), 0);
-}
-
-// "exit" right after "analyze" leaves no search behind: the engine never
-// searches for its own move in force mode.
-TEST(SearchThread, ExitRightAfterAnalyzeLeavesNothingRunning) {
-    EngineProcess engine;
-    engine.send("analyze");
-    engine.send("exit");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(new_and_sync(engine, 1, seen));
-    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -172,16 +148,42 @@ TEST(SearchThread, NewDuringAnalysisDoesNotHang) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(SearchThread, ResultSuppressesTheReport) {
-    EngineProcess engine;
-    engine.send("st 30");
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for(" 3. ", 10000));
-    engine.send("result 1-0 {White resigns}");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(new_and_sync(engine, 1, seen));
-    EXPECT_FALSE(has_prefix(seen, "move ")) << last_lines(seen, 30);
-    EXPECT_EQ(engine.quit(), 0);
+// Each command that stops a search ends the one it is meant for, and the
+// search then closes with its statistics block: "?" plays the engine's move
+// at once and ends an analysis silently, "exit" ends an analysis (also one
+// whose search has not started yet), "result" ends the engine's own search
+// without a move. The searches have no clock, or a long one, so only the
+// command can end them.
+TEST(SearchThread, StopCommandsEndTheirSearch) {
+    const std::string open_game = "setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const struct {
+        const char* name;
+        std::vector<std::string> start;  // the search and what comes before it
+        const char* running;             // a line that shows it runs ("" no wait)
+        std::vector<std::string> stop;
+        bool moves;                      // the search ends with the engine's move
+    } cases[] = {
+        {"exit ends an analysis; a move is played on the game meanwhile", {open_game, "analyze"}, " 4. ",
+         {"usermove Bb5", "exit"}, false},
+        {"exit right after analyze", {"analyze"}, "", {"exit"}, false},
+        {"? ends an analysis silently", {open_game, "analyze"}, " 3. ", {"?"}, false},
+        {"result ends the engine's own search without a move", {"st 300", "go"}, " 3. ",
+         {"result 1-0 {White resigns}"}, false},
+        {"? ends the engine's own search with its move", {"st 300", "go"}, " 3. ", {"?"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess engine;
+        for (const std::string& command : c.start) engine.send(command);
+        if (c.running[0] != '\0') ASSERT_TRUE(engine.wait_for(c.running, 20000));
+        for (const std::string& command : c.stop) engine.send(command);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(board_after_search(engine, 1, seen)) << last_lines(seen, 30);
+        EXPECT_EQ(has_prefix(seen, "move "), c.moves) << last_lines(seen, 30);
+        // The search that ran closed: its statistics block came out.
+        if (c.running[0] != '\0') EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << last_lines(seen, 30);
+        EXPECT_EQ(engine.quit(), 0);
+    }
 }
 
 TEST(SearchThread, MateAndStalemateResultLines) {

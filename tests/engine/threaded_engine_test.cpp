@@ -71,11 +71,17 @@ class ThreadedEngine : public testing::TestWithParam<int> {
   protected:
     std::vector<std::string> arguments() const { return {"threads=" + std::to_string(GetParam()), "hash=16"}; }
 
-    // "new" waits until the search that ran has reported or dropped its
-    // result; "ping n" then collects every line it printed, up to "pong n".
+    // The end of a search that a command stopped, without a command that
+    // stops searches (the console is on: no "xboard"): "db" waits for the
+    // position while a search on the clock runs, or one told to stop, and
+    // refuses while an analysis runs on; "ping n" then collects every line
+    // up to "pong n". True when the board came, so the search had ended and
+    // reported (or dropped) its result before it.
     static bool settle(EngineProcess& engine, int n, std::vector<std::string>& seen) {
-        engine.send("new");
-        return engine.sync(n, REPLY_TIMEOUT_MS, &seen);
+        engine.send("db");
+        if (!engine.sync(n, REPLY_TIMEOUT_MS, &seen)) return false;
+        return std::any_of(seen.begin(), seen.end(),
+                           [](const std::string& line) { return line.find(" to move") != std::string::npos; });
     }
 };
 
@@ -163,15 +169,17 @@ TEST_P(ThreadedEngine, AnalysisEndsOnEveryStopCommand) {
         {"exit"}, {"?", "exit"}, {"new"}, {"result 1-0 {White wins}", "exit"}, {"setboard 8/8/8/4k3/8/8/3QK3/8 w - - 0 1", "exit"}};
     for (const auto& stop : stops) {
         EngineProcess engine(arguments());
-        engine.send("xboard");
         engine.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
         engine.send("analyze");
         ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS)) << stop[0];
         for (const std::string& command : stop) engine.send(command);
         std::vector<std::string> seen;
-        ASSERT_TRUE(settle(engine, 1, seen)) << stop[0];
+        ASSERT_TRUE(settle(engine, 1, seen)) << stop[0] << "\n" << last_lines(seen, 20);
         EXPECT_FALSE(has_prefix(seen, "move ")) << stop[0];
-        // The engine goes on: a search to a fixed depth still plays a legal move.
+        EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << stop[0] << ": the analysis closed";
+        // The engine goes on: in a new game a search to a fixed depth still
+        // plays a legal move.
+        engine.send("new");
         engine.send("sd 3");
         engine.send("go");
         seen.clear();
@@ -187,7 +195,6 @@ TEST_P(ThreadedEngine, AnalysisEndsOnEveryStopCommand) {
 TEST_P(ThreadedEngine, OwnSearchEndsOnEveryStopCommand) {
     EngineProcess engine(arguments());
     Game game;
-    engine.send("xboard");
     engine.send("st 300");
     engine.send("go");
     ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
@@ -202,8 +209,9 @@ TEST_P(ThreadedEngine, OwnSearchEndsOnEveryStopCommand) {
     ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
     engine.send("result 1-0 {White resigns}");
     seen.clear();
-    ASSERT_TRUE(settle(engine, 2, seen));
+    ASSERT_TRUE(settle(engine, 2, seen)) << last_lines(seen, 20);
     EXPECT_FALSE(has_prefix(seen, "move "));
+    EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << "the search closed";
 
     engine.send("go");
     ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));

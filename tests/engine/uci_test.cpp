@@ -259,15 +259,7 @@ TEST(UciText, Scores) {
 class GoLimits : public testing::Test {
   protected:
     void TearDown() override {
-        game.fixed_move_time = 0;
-        game.engine_time_left = 0;
-        game.level_increment_ms = 0;
-        game.max_depth = DEFAULT_MAX_DEPTH;
-        game.node_limit = 0;
-        game.check_interval = DEFAULT_CHECK_INTERVAL;
-        game.search_move_count = 0;
-        game.uci_infinite = 0;
-        game.pondering = 0;
+        reset_game_state();
         game.time_margin = TIME_MARGIN_BASE;
     }
 };
@@ -280,7 +272,7 @@ TEST_F(GoLimits, ClockAndBounds) {
         int32_t fixed, time_left, increment, max_depth;
         uint64_t node_limit;
         uint32_t interval;
-        int32_t infinite, pondering;
+        int32_t kind;  // the UciGo
     };
     auto go = [](auto setup) {
         GoCommand g;
@@ -291,53 +283,53 @@ TEST_F(GoLimits, ClockAndBounds) {
     const Case cases[] = {
         {"the clock of White", go([](GoCommand& g) { g.time_left[WHITE] = 60000; g.time_left[BLACK] = 30000;
                                                      g.increment[WHITE] = 1000; g.increment[BLACK] = 500; }),
-         WHITE, 0, 60000, 1000, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 0, 60000, 1000, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"the clock of Black", go([](GoCommand& g) { g.time_left[WHITE] = 60000; g.time_left[BLACK] = 30000;
                                                      g.increment[WHITE] = 1000; g.increment[BLACK] = 500; }),
-         BLACK, 0, 30000, 500, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         BLACK, 0, 30000, 500, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"only the other side's time: none left", go([](GoCommand& g) { g.time_left[WHITE] = 60000; }),
-         BLACK, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         BLACK, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"a time already overstepped", go([](GoCommand& g) { g.time_left[WHITE] = -150; }),
-         WHITE, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"huge numbers are clamped", go([](GoCommand& g) { g.time_left[WHITE] = INT64_MAX / 20;
                                                            g.increment[WHITE] = INT64_MAX / 20; }),
-         WHITE, 0, INT32_MAX, INT32_MAX, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 0, INT32_MAX, INT32_MAX, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"movetime wins over the clock", go([](GoCommand& g) { g.time_left[WHITE] = 60000; g.move_time = 2500; }),
-         WHITE, 2500, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 2500, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"movetime 0 is the shortest time", go([](GoCommand& g) { g.move_time = 0; }),
-         WHITE, 1, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 1, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"depth alone: no clock", go([](GoCommand& g) { g.depth = 7; }),
-         WHITE, no_clock, 0, 0, 7, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, 7, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"depth beyond the plies there are", go([](GoCommand& g) { g.depth = INT64_MAX / 20; }),
-         WHITE, no_clock, 0, 0, MAX_PLY - 1, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, MAX_PLY - 1, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"depth 0 and below search one ply", go([](GoCommand& g) { g.depth = -3; g.time_left[WHITE] = 1000; }),
-         WHITE, 0, 1000, 0, 1, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 0, 1000, 0, 1, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"a mate in 0 or less: one ply", go([](GoCommand& g) { g.mate = -2; }),
-         WHITE, no_clock, 0, 0, 1, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, 1, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"a huge mate", go([](GoCommand& g) { g.mate = INT64_MAX / 20; }),
-         WHITE, no_clock, 0, 0, MAX_PLY - 1, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, MAX_PLY - 1, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"nodes 0 and below: one node", go([](GoCommand& g) { g.nodes = -7; }),
-         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 1, 1, 0, 0},
+         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 1, 1, UCI_GO_TIMED},
         {"a negative movetime", go([](GoCommand& g) { g.move_time = -40; }),
-         WHITE, 1, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 1, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"mate in 3: five plies", go([](GoCommand& g) { g.mate = 3; }),
-         WHITE, no_clock, 0, 0, 5, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, 5, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"mate and a shallower depth", go([](GoCommand& g) { g.mate = 3; g.depth = 2; }),
-         WHITE, no_clock, 0, 0, 2, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, 2, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"nodes: checked every 64th of the budget", go([](GoCommand& g) { g.nodes = 64000; }),
-         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 64000, 1000, 0, 0},
+         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 64000, 1000, UCI_GO_TIMED},
         {"a tiny node budget", go([](GoCommand& g) { g.nodes = 10; }),
-         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 10, 1, 0, 0},
+         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, 10, 1, UCI_GO_TIMED},
         {"a huge node budget", go([](GoCommand& g) { g.nodes = INT64_MAX / 20; }),
-         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, uint64_t(INT64_MAX / 20), DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, no_clock, 0, 0, DEFAULT_MAX_DEPTH, uint64_t(INT64_MAX / 20), DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"infinite", go([](GoCommand& g) { g.infinite = true; }),
-         WHITE, no_clock, 0, 0, ANALYZE_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 1, 1},
+         WHITE, no_clock, 0, 0, ANALYZE_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_INFINITE},
         {"no limit at all is infinite", go([](GoCommand&) {}),
-         WHITE, no_clock, 0, 0, ANALYZE_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 1, 1},
+         WHITE, no_clock, 0, 0, ANALYZE_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_INFINITE},
         {"movestogo alone is a clock", go([](GoCommand& g) { g.moves_to_go = 10; }),
-         WHITE, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 0},
+         WHITE, 0, 0, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_TIMED},
         {"ponder keeps its clock for ponderhit", go([](GoCommand& g) { g.ponder = true; g.time_left[BLACK] = 9000; }),
-         BLACK, 0, 9000, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, 0, 1},
+         BLACK, 0, 9000, 0, DEFAULT_MAX_DEPTH, 0, DEFAULT_CHECK_INTERVAL, UCI_GO_PONDER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,8 +342,8 @@ TEST_F(GoLimits, ClockAndBounds) {
         EXPECT_EQ(game.max_depth.load(), c.max_depth);
         EXPECT_EQ(game.node_limit.load(), c.node_limit);
         EXPECT_EQ(game.check_interval.load(), c.interval);
-        EXPECT_EQ(game.uci_infinite.load(), c.infinite);
-        EXPECT_EQ(game.pondering.load(), c.pondering);
+        EXPECT_EQ(game.uci_go.load(), c.kind);
+        EXPECT_EQ(game.pondering.load(), 0) << "the search thread sets it when the search starts";
     }
 }
 

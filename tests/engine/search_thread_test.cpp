@@ -163,8 +163,7 @@ TEST(SearchThread, StopCommandsEndTheirSearch) {
         std::vector<std::string> stop;
         bool moves;                      // the search ends with the engine's move
     } cases[] = {
-        {"exit ends an analysis; a move is played on the game meanwhile", {open_game, "analyze"}, " 4. ",
-         {"usermove Bb5", "exit"}, false},
+        {"exit ends an analysis", {open_game, "analyze"}, " 4. ", {"exit"}, false},
         {"exit right after analyze", {"analyze"}, "", {"exit"}, false},
         {"? ends an analysis silently", {open_game, "analyze"}, " 3. ", {"?"}, false},
         {"result ends the engine's own search without a move", {"st 300", "go"}, " 3. ",

@@ -12,6 +12,7 @@
 
 #include "engine/protocol.h"
 #include "moves/movegen.h"
+#include "moves/notation.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -201,6 +202,57 @@ TEST_F(ThreadedSearch, AHelperLineIsTakenOnlyWhenDeeperAndNoWorse) {
     main->root_pv.moves[0].score = score;
     main->completed_depth = helper->completed_depth;
     EXPECT_EQ(deeper_helper_result(*main), nullptr) << "as good but no deeper";
+}
+
+// The driver plays a helper's deeper line. In the position a pawn fork wins
+// a piece, which the first iteration cannot see (it scores about 2 pawns, the
+// deeper ones more than 4). The main thread is held in its report of
+// iteration 1 until the helper, kept ahead of it, has searched twice the nodes
+// that depth 7 takes on one thread; then the search is stopped. The main
+// thread has completed depth 1 only, the helper a deeper iteration: the line
+// played and the last report are the helper's.
+struct HeldIteration {
+    int depth = 0;                       // the report that holds the main thread
+    uint64_t helper_nodes_wanted = 0;
+    uint64_t helper_nodes_seen = 0;      // when the main thread went on
+    std::vector<ThinkingReport> reports;  // iteration reports, copied
+};
+HeldIteration held;
+
+void hold_main_thread(const ThinkingReport& report) {
+    if (report.kind != ThinkingKind::iteration_done) return;
+    held.reports.push_back(report);
+    if (report.depth != held.depth) return;
+    // Progress, not time: the helper searches while the main thread waits.
+    // The bound only keeps a broken search from hanging the test.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (helper_nodes() < held.helper_nodes_wanted && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    held.helper_nodes_seen = helper_nodes();
+    game.stop_search = 1;
+}
+const SearchReporter holding_reporter = {hold_main_thread, ignore_move, ignore_result};
+
+TEST_F(ThreadedSearch, TheDriverPlaysTheHelpersDeeperLine) {
+    const char* fen = "r5k1/ppp2ppp/3n1n2/8/3PP3/8/PP3PPP/R1B2BK1 w - - 0 1";
+    ASSERT_TRUE(set_search_threads(2));
+    set_search_reporter(holding_reporter);
+    held = HeldIteration{1, 100000, 0, {}};
+    clear_hash_tables();
+    setup(fen);
+    EXPECT_EQ(run(MAX_PLY - 1), RESULT_NONE);
+    game.stop_search = 0;
+    ASSERT_GE(held.helper_nodes_seen, held.helper_nodes_wanted) << "the helper did not get on";
+    ASSERT_GE(held.reports.size(), 2u);
+    const ThinkingReport& first = held.reports.front();
+    const ThinkingReport& last = held.reports.back();
+    EXPECT_EQ(first.depth, 1);
+    EXPECT_LT(first.score, 300);
+    EXPECT_GT(last.depth, 1) << "the helper's iteration is reported";
+    EXPECT_GE(last.score, 400);
+    EXPECT_EQ(root_pv.moves[0].score, last.score) << "the line played is the one reported";
+    EXPECT_GE(root_pv.count, 2) << "the first iteration's line has one move";
+    expect_legal_line(fen);
 }
 
 // After searches on several threads, one thread searches exactly as before:

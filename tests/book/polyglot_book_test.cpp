@@ -278,8 +278,10 @@ TEST(PolyglotBook, SelectingABookTakesItOrRefusesItWithOneMessage) {
     }
 }
 
-// A book larger than the full-check limit is checked on a sample; a disorder
-// the sample misses costs entries at most, never a wrong or unsafe read.
+// A book larger than the full-check limit is checked on a sample. A disorder
+// between the sampled runs may or may not be found; either way the reader
+// stays safe: a refused book names the entry, and a book taken gives, for
+// every key probed, that key's entries and nothing of another key.
 TEST(PolyglotBook, LargeBooksAreCheckedOnASample) {
     ScratchWorkDir dir;
     const int64_t count = 300000;  // above the 4096 runs of 64 entries of the sample
@@ -292,6 +294,7 @@ TEST(PolyglotBook, LargeBooksAreCheckedOnASample) {
         int64_t full_check_limit;
         PolyglotVerdict verdict;
         int64_t disorder_at;
+        bool sample_decides = false;  // found or not, both are right: only what is found is checked
     };
     const int64_t stride = (count - 64) / 4095;
     const int64_t between_runs = 100 * stride + 70;  // past the 64 entries of run 100
@@ -302,7 +305,7 @@ TEST(PolyglotBook, LargeBooksAreCheckedOnASample) {
         {"disorder inside a sampled run", 100 * stride + 5, 0, PolyglotVerdict::out_of_order, 100 * stride + 5},
         {"disorder between runs, read whole", between_runs, POLYGLOT_FULL_CHECK_ENTRIES, PolyglotVerdict::out_of_order,
          between_runs},
-        {"disorder between runs, sampled: not seen", between_runs, 0, PolyglotVerdict::sound, -1},
+        {"disorder between runs, sampled", between_runs, 0, PolyglotVerdict::out_of_order, between_runs, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,9 +315,14 @@ TEST(PolyglotBook, LargeBooksAreCheckedOnASample) {
         FILE* file = std::fopen("large.bin", "rb");
         ASSERT_NE(file, nullptr);
         const PolyglotCheck check = polyglot_check_file(file, c.full_check_limit);
-        EXPECT_EQ(check.verdict, c.verdict);
+        if (c.sample_decides) {
+            ASSERT_TRUE(check.verdict == PolyglotVerdict::sound || check.verdict == PolyglotVerdict::out_of_order);
+            EXPECT_EQ(check.disorder_at, check.verdict == PolyglotVerdict::sound ? -1 : c.disorder_at);
+        } else {
+            EXPECT_EQ(check.verdict, c.verdict);
+            EXPECT_EQ(check.disorder_at, c.disorder_at);
+        }
         EXPECT_EQ(check.entries, count);
-        EXPECT_EQ(check.disorder_at, c.disorder_at);
         if (check.verdict != PolyglotVerdict::sound) {
             std::fclose(file);
             continue;

@@ -81,13 +81,17 @@ TEST(TimeLimits, IncrementWordsAsMilliseconds) {
 int64_t fixed_clock() { return 123456789; }
 
 TEST(Clock, CountsMillisecondsAndCanBeReplacedInTests) {
-    // Real readings are milliseconds: a pause of 50 ms shows as at least 50 and
-    // far less than the 50,000 of a clock in microseconds.
-    const int64_t before = read_clock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Real readings are the monotonic clock in milliseconds: a reading lies
+    // between two readings of that clock taken around it, whatever the
+    // machine does meanwhile (a clock in microseconds or seconds would not).
+    using namespace std::chrono;
+    const int64_t low = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    const int64_t reading = read_clock();
+    const int64_t high = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    EXPECT_GE(reading, low);
+    EXPECT_LE(reading, high);
     const int64_t after = read_clock();
-    EXPECT_GE(after - before, 50);
-    EXPECT_LT(after - before, 5000);
+    EXPECT_GE(after, reading);
     {
         ScopedClock clock(fixed_clock);
         EXPECT_EQ(read_clock(), 123456789);

@@ -110,9 +110,16 @@ struct IterationNodes {
 };
 std::vector<IterationNodes> iteration_nodes;
 
+// With helpers, the main thread waits in its report of iteration 6 until a
+// helper has counted a node: however the threads are scheduled, the helpers
+// have then searched before the last iteration's report.
+int wait_for_helpers_at = 0;
+
 void record_iteration(const ThinkingReport& report) {
-    if (report.kind == ThinkingKind::iteration_done)
-        iteration_nodes.push_back({report.nodes, main_worker.stats.nodes + main_worker.stats.qnodes});
+    if (report.kind != ThinkingKind::iteration_done) return;
+    iteration_nodes.push_back({report.nodes, main_worker.stats.nodes + main_worker.stats.qnodes});
+    if (report.depth == wait_for_helpers_at)
+        while (helper_nodes() == 0) std::this_thread::yield();
 }
 void ignore_move(Position&, Move, Move) {}
 void ignore_result(int, bool) {}
@@ -125,6 +132,7 @@ TEST_F(ThreadedSearch, ReportsCountTheNodesOfEveryThread) {
     const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
     for (int threads : {1, 2}) {
         ASSERT_TRUE(set_search_threads(threads));
+        wait_for_helpers_at = threads > 1 ? 6 : 0;
         iteration_nodes.clear();
         clear_hash_tables();
         setup(fen);
@@ -137,8 +145,8 @@ TEST_F(ThreadedSearch, ReportsCountTheNodesOfEveryThread) {
                 EXPECT_GE(figures.reported, figures.own);
             }
         }
-        // By the last iteration the helper has searched as long as the main
-        // thread has.
+        // The last iteration's report counts the helper's nodes beside the
+        // main thread's (it has searched by then: see record_iteration).
         if (threads > 1) {
             EXPECT_GT(iteration_nodes.back().reported, iteration_nodes.back().own);
         }

@@ -204,22 +204,31 @@ TEST_F(ClockRules, TheLimitHoldsWithinOneCheckInterval) {
     search_with_limits(MIDDLEGAME, 8, 1, unlimited, unlimited);
     const std::vector<int64_t> t = iteration_nodes(output_);
     ASSERT_EQ(t.size(), 9u) << output_;
+    // Kiwipete's first iteration takes many clock checks.
+    search_with_limits(FAILS_LOW, 1, 0, unlimited, unlimited);
+    const int64_t long_first = nodes_searched();
+    ASSERT_GT(long_first, 4 * static_cast<int64_t>(CLOCK_CHECK_INTERVAL));
     struct Case {
+        const char* fen;
+        int64_t first_iteration;  // the nodes of the first iteration
         int64_t limit;
         int timed;
         int32_t whole_move_time;
     };
     std::vector<Case> cases;
-    for (int k = 1; k <= 8; ++k) cases.push_back({(t[k - 1] + t[k]) / 2, 0, 0});
+    for (int k = 1; k <= 8; ++k) cases.push_back({MIDDLEGAME, t[1], (t[k - 1] + t[k]) / 2, 0, 0});
+    cases.push_back({FAILS_LOW, long_first, long_first / 2, 0, 0});
     // Without the whole time, this search ends after iteration 7 (see above).
-    cases.push_back({t[7] + 1, 1, 1});
+    cases.push_back({MIDDLEGAME, t[1], t[7] + 1, 1, 1});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", timed " << c.timed);
+        SCOPED_TRACE(testing::Message() << c.fen << ": limit " << c.limit << ", timed " << c.timed);
         game.whole_move_time = c.whole_move_time;
-        search_with_limits(MIDDLEGAME, 8, c.timed, static_cast<int32_t>(c.limit), static_cast<int32_t>(c.limit));
-        const int64_t earliest = std::max(c.limit, t[1]);
+        search_with_limits(c.fen, 8, c.timed, static_cast<int32_t>(c.limit), static_cast<int32_t>(c.limit));
+        const int64_t earliest = std::max(c.limit, c.first_iteration);
         EXPECT_GE(nodes_searched(), earliest);
-        EXPECT_LE(nodes_searched(), earliest + CLOCK_CHECK_INTERVAL + 2);
+        // A stopped search may still enter a few nodes on its way back to the
+        // root (the re-search of a move whose reduced search the stop cut).
+        EXPECT_LE(nodes_searched(), earliest + CLOCK_CHECK_INTERVAL + 2 + MAX_PLY);
         EXPECT_EQ(game.stop_search.load(), 1);
         EXPECT_GT(root_pv.count, 0);
     }

@@ -48,7 +48,7 @@ class Engine:
         while True:
             line = self.process.stdout.readline()
             if not line:
-                sys.exit(f"the engine ended while waiting for {prefix}")
+                sys.exit(f"the engine ended (status {self.process.wait()}) while waiting for {prefix}")
             if line.startswith(prefix):
                 return line
 

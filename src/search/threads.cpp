@@ -41,6 +41,7 @@ std::atomic<int> main_iteration{0};     // the main thread's last completed iter
 HelperThread* helpers[MAX_SEARCH_THREADS - 1];
 int helper_count = 0;
 int helpers_searching = 0;              // started by start_helpers, not yet stopped
+int helpers_started = 0;                // started by the latest start_helpers (their results are this search's)
 
 void helper_search(HelperThread& helper) {
     SearchWorker& worker = helper.worker;
@@ -106,7 +107,7 @@ void start_helpers(const Position& root, const SearchWorker& main, bool with_hel
     helpers_stop = 0;
     main_iteration = 0;
     // Set before the first helper starts: the helpers count each other's nodes.
-    helpers_searching = with_helpers ? helper_count : 0;
+    helpers_searching = helpers_started = with_helpers ? helper_count : 0;
     const MoveEntry* const first = main.ply_moves[0];
     const MoveEntry* const last = main.ply_moves[1];
     for (int i = 0; i < helpers_searching; ++i) {
@@ -138,7 +139,7 @@ void stop_helpers(SearchWorker& main) {
 const SearchWorker* deeper_helper_result(const SearchWorker& main) {
     const SearchWorker* best = nullptr;
     int32_t depth = main.completed_depth;
-    for (int i = 0; i < helper_count; ++i) {
+    for (int i = 0; i < helpers_started; ++i) {
         const SearchWorker& helper = helpers[i]->worker;
         if (helper.completed_depth > depth && helper.completed_line.count > 0 &&
             helper.completed_line.moves[0].score >= main.root_pv.moves[0].score) {

@@ -45,9 +45,10 @@ void start_helpers(const Position& root, const SearchWorker& main, bool with_hel
 // their counters into the main worker's statistics.
 void stop_helpers(SearchWorker& main);
 
-// After stop_helpers: the helper whose completed iteration is the deepest, when
-// that is deeper than the main thread's and its line scores at least as well as
-// the main thread's line; nullptr otherwise (always with one thread). The main
+// After stop_helpers: of the helpers that this search started, the one whose
+// completed iteration is the deepest, when that is deeper than the main
+// thread's and its line scores at least as well as the main thread's line;
+// nullptr otherwise (always with one thread, or none started). The main
 // thread then plays that line: a helper kept ahead of it has often finished the
 // iteration the main thread was still in when the clock ran out.
 const SearchWorker* deeper_helper_result(const SearchWorker& main);

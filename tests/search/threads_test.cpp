@@ -112,6 +112,25 @@ TEST_F(ThreadedSearch, StopEndsEveryThread) {
     }
 }
 
+// A search with no time at all (limits of 0) wakes no helper and plays the
+// main thread's first iteration; what the helpers found in an earlier search
+// (here deep mating lines in another position) plays no part.
+TEST_F(ThreadedSearch, NoTimeLeftPlaysTheMainThreadsFirstIteration) {
+    ASSERT_TRUE(set_search_threads(4));
+    setup("2k5/8/8/2K5/8/8/8/7Q w - - 0 1");
+    run(7);
+    ASSERT_GE(root_pv.moves[0].score, MATE_BOUND);
+    game.soft_time_limit = 0;
+    game.hard_time_limit = 0;
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    setup(fen);
+    run(MAX_PLY - 1, 1);
+    expect_legal_line(fen);
+    EXPECT_NE(output_.find(" 1. "), std::string::npos) << output_;
+    EXPECT_EQ(output_.find(" 2. "), std::string::npos) << output_;
+    EXPECT_LT(root_pv.moves[0].score, MATE_BOUND);
+}
+
 // The node count of every completed iteration's report, and the main thread's
 // own count when it was made (the reports come on the main thread).
 struct IterationNodes {

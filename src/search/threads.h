@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Searching on several cores. The thread that runs the driver stays the main
-// thread: it keeps the clock, prints, and decides the move. Helper threads
+// thread: it starts the clock, prints, and decides the move. Helper threads
 // search the same root at the same time, each on its own position copy and
 // worker record, and print nothing; what they find reaches the main thread
 // through the shared transposition tables. Odd-numbered helpers keep one ply

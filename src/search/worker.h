@@ -25,7 +25,7 @@ struct KillerSlot {
 };
 
 struct SearchWorker {
-    int32_t index;                          // 0 the main thread (decides, prints, keeps the clock); 1... helpers
+    int32_t index;                          // 0 the main thread (decides, prints, starts the clock); 1... helpers
     const std::atomic<int32_t>* stop;       // polled after every child; game.stop_search for the main thread
     SearchStats stats;
     uint32_t check_interval;                // nodes between two checks of the limits (search_check_interval)

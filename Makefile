@@ -7,7 +7,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search bench-threads bench-threads-match pgo install uninstall package clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search bench-threads bench-threads-match bench-clock bench-clock-games pgo install uninstall package clean
 
 all: build
 
@@ -88,6 +88,16 @@ bench-threads: build
 
 bench-threads-match: build
 	bench/threads_match.py build/corvane
+
+# The clock: how far answers fall from the hard limit (threads 1, 2, 8, 64 and
+# time left 1 ms to 5 s) and how close "go movetime" comes to its time (about
+# a minute), and sudden-death games at 1 s and 2 s against Fairy-Max in XBoard
+# and UCI, counting losses on time (400 games, about an hour and a half).
+bench-clock: build
+	bench/clock_overshoot.py build/corvane
+
+bench-clock-games: build
+	bench/sudden_death.sh build/corvane
 
 # Profile-guided build in build-pgo/: an instrumented engine plays the bench and
 # perft, then the engine is rebuilt with the profile.

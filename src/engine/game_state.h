@@ -39,6 +39,7 @@ struct GameState {
     std::atomic<int32_t> book_enabled{1};
     std::atomic<int32_t> level_increment_ms{0};  // milliseconds ("level 0 1 0.5" gives 500)
     std::atomic<int32_t> fixed_move_time{0};     // milliseconds, 0 = use the clock
+    std::atomic<int32_t> whole_move_time{0};     // 1: the search runs to its limit (UCI "movetime")
     std::atomic<int32_t> engine_time_left{0};    // milliseconds
     std::atomic<int32_t> soft_time_limit{0};     // milliseconds from the start of the search
     std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low

@@ -143,8 +143,8 @@ void apply_hash(const char* name, const OptionValue& value) {
     });
 }
 
-// The count takes effect when the next search starts (its helpers are made
-// then), but like Hash it belongs to the search of a "go" while that runs.
+// The helpers are made (or ended) at once, so that no search pays for them;
+// like Hash, the count belongs to the search of a "go" while that runs.
 void apply_threads(const char* name, const OptionValue& value) {
     const int count = static_cast<int>(value.number);
     if (count == search_threads()) return;
@@ -582,6 +582,8 @@ void apply_go_limits(const GoCommand& go, int side_to_move) {
     // Time: a fixed time, the clock of the side to move, or none.
     game.level_increment_ms = 0;
     game.engine_time_left = 0;
+    // "movetime" is spent to its end: no iteration is given up for want of time.
+    game.whole_move_time = given(go.move_time) ? 1 : 0;
     if (given(go.move_time)) {
         game.fixed_move_time = clamp32(go.move_time, 1, INT32_MAX);
     } else if (clock) {

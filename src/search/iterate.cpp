@@ -195,10 +195,10 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
             char line[96];
             const bool failed_low = h <= alpha;
             if (!widen_window(alpha, beta, h, fail_lows, fail_highs, line, sizeof line)) {
-                stats.failed_low = 0;
+                set_failed_low(stats, 0);
                 break;
             }
-            stats.failed_low = failed_low ? 1 : 0;
+            set_failed_low(stats, failed_low ? 1 : 0);
             if (main) {
                 EngineLog(1, line);
                 if (failed_low) report_thinking(ThinkingKind::fail_low, k, h, w, position);
@@ -213,9 +213,15 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
             w.completed_line = w.root_pv;
         }
         if (h >= MATE_BOUND || h <= -MATE_BOUND) break;
-        if (timed && !game.pondering.load() && k >= 6 &&
-            read_clock() - stats.start_time > game.soft_time_limit.load() / 2)
-            break;
+        if (timed && main && !game.pondering.load()) {
+            // The limit has passed (the node checks may not have come since),
+            // or too little of it is left for another iteration; the latter
+            // not when the whole time is to be spent (UCI's "movetime").
+            const int64_t elapsed = read_clock() - stats.start_time;
+            const int32_t soft = game.soft_time_limit.load();
+            if (elapsed >= soft) break;
+            if (k >= 6 && elapsed > soft / 2 && !game.whole_move_time.load()) break;
+        }
     }
 }
 
@@ -287,7 +293,10 @@ int iterative_deepening(Position& position, int timed) {
     //     analysis that never ends).
     const int32_t max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
     const uint32_t generation = game.game_generation.load();
-    start_helpers(position, w);
+    // Limits that leave no time at all are met by the first iteration, which
+    // the main thread alone completes soonest.
+    const bool no_time = timed && !pondering && game.hard_time_limit.load() <= 0;
+    start_helpers(position, w, !no_time);
     search_iterations(w, position, max_depth, timed);
     stop_helpers(w);
     // A move to be played (not a ponder search or an analysis, nor a game that a

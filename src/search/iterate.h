@@ -20,15 +20,17 @@
 // set the search stops when it has searched that many (on all its threads);
 // with root moves named (search_moves) it searches only those. Runs on
 // main_worker; with several threads set (search/threads.h) the helpers search
-// beside it from the first iteration until it stops.
+// beside it from the first iteration until it stops, except when the hard
+// limit of a timed search is 0 (its first iteration is its answer).
 int iterative_deepening(Position& position, int timed);
 
 // The iterations of one thread's search over the root list at
 // worker.ply_moves[0] .. [1], from next_iteration(worker, 0) up to max_depth,
 // each with an aspiration window around the previous score. Ends on a mate
 // score or the worker's stop flag, and (timed, main thread, not pondering)
-// when half the soft time limit has passed after iteration 6 or later. Only the
-// main thread reports.
+// once the soft time limit has passed, or when half of it has passed after
+// iteration 6 or later (unless whole_move_time is set). Only the main thread
+// reports.
 void search_iterations(SearchWorker& worker, Position& position, int32_t max_depth, int timed);
 
 // One iteration over the root moves (in list order), fail-hard; the main

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/search.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "board/attack.h"
@@ -34,20 +35,29 @@ void unmake_null_move(Position& p, int saved_ep_square) {
 bool limits_reached(SearchWorker& worker) {
     SearchStats& stats = worker.stats;
     stats.nodes_since_check = 0;
-    if (worker.index == 0) {
-        const uint64_t node_limit = game.node_limit.load(std::memory_order_relaxed);
-        bool stop = node_limit != 0 && stats.nodes + stats.qnodes + helper_nodes() >= node_limit;
-        if (!stop && game.pondering.load(std::memory_order_relaxed) == 0) {
-            const int32_t limit = stats.failed_low ? game.hard_time_limit.load() : game.soft_time_limit.load();
-            stop = read_clock() - stats.start_time >= limit;
-        }
-        if (stop) {
-            game.stop_search = 1;
-            return true;
+    const bool main = worker.index == 0;
+    const uint64_t node_limit = game.node_limit.load(std::memory_order_relaxed);
+    if (node_limit != 0 && nodes_of_every_thread() >= node_limit) {
+        raise_stop_on_limits(worker, true);
+        return true;
+    }
+    if (game.pondering.load(std::memory_order_relaxed) == 0) {
+        // The limit in force is the main thread's: its root decides the move.
+        const int32_t limit = read_failed_low(main_worker.stats) ? game.hard_time_limit.load() : game.soft_time_limit.load();
+        if (read_clock() - stats.start_time >= limit) {
+            const bool answer_ready = (main ? worker.completed_depth : main_completed_iteration()) > 0;
+            raise_stop_on_limits(worker, answer_ready);
+            if (answer_ready || !main) return true;
         }
     }
     ++stats.nodes_since_check;
     return false;
+}
+
+uint32_t search_check_interval() {
+    const uint32_t interval = game.check_interval.load();
+    if (game.node_limit.load() != 0 && game.hard_time_limit.load() == INT32_MAX) return interval;
+    return std::min(interval, CLOCK_CHECK_INTERVAL);
 }
 
 int32_t material_balance(const Position& p) {

@@ -45,25 +45,36 @@ struct QuiescePicker {
 
 MoveEntry* next_quiesce_move(SearchWorker& worker, Position& position, int ply, QuiescePicker& picker);
 
-// The periodic check of both searches, once more than check_interval nodes of
-// either kind have passed since the last one (50,000 unless a node limit is
-// set). Only the main thread keeps the limits, and the helpers stop when it
-// stops: it compares the nodes of all threads with the node limit, when one is
-// set, and (not while pondering) the elapsed time with the limit in force (the
-// hard one after a fail-low at the root). Sets stop_search and returns true
-// when the search is to stop.
+// The periodic check of both searches, on every thread, once more than
+// worker.check_interval nodes of either kind have passed since the last one
+// (search_check_interval). It compares the nodes of all threads with the node
+// limit, when one is set, and (not while pondering) the time since the start
+// of the search with the limit in force: the hard one after a fail-low of the
+// main thread's latest root search, else the soft one. The clock stops the
+// search only once the main thread has completed an iteration, so that there
+// is always a move from one; before that, only the helpers stop. Sets the stop
+// flags (stop_search, and the helpers') and returns true when the search is to
+// stop.
 bool limits_reached(SearchWorker& worker);
 
 // While a search without a node limit ponders, the count goes on past the
 // interval, so that the first node after a ponder hit checks the clock.
 inline bool out_of_time(SearchWorker& worker) {
     SearchStats& stats = worker.stats;
-    if (stats.nodes_since_check > game.check_interval.load(std::memory_order_relaxed) &&
+    if (stats.nodes_since_check > worker.check_interval &&
         (game.pondering.load(std::memory_order_relaxed) == 0 || game.node_limit.load(std::memory_order_relaxed) != 0))
         return limits_reached(worker);
     ++stats.nodes_since_check;
     return false;
 }
+
+// Nodes between two checks, for a search about to start: at most
+// CLOCK_CHECK_INTERVAL when the search has a clock (a few milliseconds of any
+// thread's search, so that no limit is passed by more), and check_interval
+// alone for a node limit without a clock, whose counts depend on it.
+uint32_t search_check_interval();
+
+constexpr uint32_t CLOCK_CHECK_INTERVAL = 1024;
 
 // The null move: side to move and en-passant square change; no history record.
 int make_null_move(Position& position);

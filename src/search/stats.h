@@ -48,6 +48,15 @@ inline uint64_t read_node_count(const uint64_t& counter) {
     return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(counter)).load(std::memory_order_relaxed);
 }
 
+// The fail-low flag, which the helpers read in the main thread's record for the
+// time limit in force: written and read whole, as the node counts are.
+inline void set_failed_low(SearchStats& stats, int32_t value) {
+    std::atomic_ref<int32_t>(stats.failed_low).store(value, std::memory_order_relaxed);
+}
+inline int32_t read_failed_low(const SearchStats& stats) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(stats.failed_low)).load(std::memory_order_relaxed);
+}
+
 // Every field 0 except start_time = read_clock().
 void clear_search_stats(SearchStats& stats);
 

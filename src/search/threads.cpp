@@ -10,6 +10,7 @@
 
 #include "app/log.h"
 #include "board/make_move.h"
+#include "engine/game_state.h"
 #include "search/iterate.h"
 #include "search/ordering.h"
 
@@ -34,10 +35,13 @@ std::atomic<int> requested_threads{1};
 std::atomic<int32_t> helpers_stop{0};   // the flag every helper's search polls
 std::atomic<int> main_iteration{0};     // the main thread's last completed iteration
 
-// Owned by the driver's thread: only start_helpers and stop_helpers change them.
+// The threads change only in set_search_threads, while no search runs; the
+// count of searching ones only in start_helpers and stop_helpers, on the
+// driver's thread, while no helper searches.
 HelperThread* helpers[MAX_SEARCH_THREADS - 1];
 int helper_count = 0;
 int helpers_searching = 0;              // started by start_helpers, not yet stopped
+int helpers_started = 0;                // started by the latest start_helpers (their results are this search's)
 
 void helper_search(HelperThread& helper) {
     SearchWorker& worker = helper.worker;
@@ -81,7 +85,7 @@ void resize_helpers(int target) {
         // A notice: under UCI it reaches the interface as an "info string".
         EngineLogf(LOG_NOTICE, "Error (could not start search thread %d; searching with %d threads)\n",
                    helper_count + 2, helper_count + 1);
-        requested_threads = helper_count + 1;  // not tried again at every search
+        requested_threads = helper_count + 1;  // the threads there are
         break;
     }
 }
@@ -91,6 +95,7 @@ void resize_helpers(int target) {
 bool set_search_threads(int count) {
     if (count < 1 || count > MAX_SEARCH_THREADS) return false;
     requested_threads = count;
+    resize_helpers(count - 1);
     return true;
 }
 
@@ -98,13 +103,14 @@ int search_threads() { return requested_threads.load(); }
 
 int helper_thread_count() { return helper_count; }
 
-void start_helpers(const Position& root, const SearchWorker& main) {
-    resize_helpers(requested_threads.load() - 1);
+void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers) {
     helpers_stop = 0;
     main_iteration = 0;
+    // Set before the first helper starts: the helpers count each other's nodes.
+    helpers_searching = helpers_started = with_helpers ? helper_count : 0;
     const MoveEntry* const first = main.ply_moves[0];
     const MoveEntry* const last = main.ply_moves[1];
-    for (int i = 0; i < helper_count; ++i) {
+    for (int i = 0; i < helpers_searching; ++i) {
         HelperThread& helper = *helpers[i];
         copy_position(root, helper.position);
         std::copy(root.history, root.history + root.ply_count, helper.history);
@@ -112,13 +118,13 @@ void start_helpers(const Position& root, const SearchWorker& main) {
         SearchWorker& worker = helper.worker;
         init_search_worker(worker, i + 1, helpers_stop);
         clear_search_stats(worker.stats);  // here, before the main thread reads its counts
+        worker.stats.start_time = main.stats.start_time;  // the clock of the search
         worker.ply_moves[1] = std::copy(first, last, worker.move_stack);
         worker.in_check[0] = main.in_check[0];
         worker.root_pv.count = 1;
         worker.root_pv.moves[0] = main.root_pv.moves[0];
         helper.go.release();
     }
-    helpers_searching = helper_count;
 }
 
 void stop_helpers(SearchWorker& main) {
@@ -133,7 +139,7 @@ void stop_helpers(SearchWorker& main) {
 const SearchWorker* deeper_helper_result(const SearchWorker& main) {
     const SearchWorker* best = nullptr;
     int32_t depth = main.completed_depth;
-    for (int i = 0; i < helper_count; ++i) {
+    for (int i = 0; i < helpers_started; ++i) {
         const SearchWorker& helper = helpers[i]->worker;
         if (helper.completed_depth > depth && helper.completed_line.count > 0 &&
             helper.completed_line.moves[0].score >= main.root_pv.moves[0].score) {
@@ -152,6 +158,24 @@ uint64_t helper_nodes() {
     }
     return total;
 }
+
+uint64_t nodes_of_every_thread() {
+    const SearchStats& stats = main_worker.stats;
+    return read_node_count(stats.nodes) + read_node_count(stats.qnodes) + helper_nodes();
+}
+
+void raise_stop_on_limits(const SearchWorker& worker, bool stop_main) {
+    if (worker.index == 0) {
+        if (stop_main) game.stop_search = 1;
+        helpers_stop = 1;
+        return;
+    }
+    // Whoever sets helpers_stop first decides: after stop_helpers has set it,
+    // the main thread has finished and must not find a stop left over.
+    if (helpers_stop.exchange(1) == 0 && stop_main) game.stop_search = 1;
+}
+
+int main_completed_iteration() { return main_iteration.load(std::memory_order_relaxed); }
 
 int next_iteration(const SearchWorker& worker, int completed) {
     if (worker.index == 0) return completed + 1;

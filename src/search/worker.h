@@ -25,9 +25,10 @@ struct KillerSlot {
 };
 
 struct SearchWorker {
-    int32_t index;                          // 0 the main thread (decides, prints, keeps the clock); 1... helpers
+    int32_t index;                          // 0 the main thread (decides, prints, starts the clock); 1... helpers
     const std::atomic<int32_t>* stop;       // polled after every child; game.stop_search for the main thread
     SearchStats stats;
+    uint32_t check_interval;                // nodes between two checks of the limits (search_check_interval)
     PvLine root_pv;                         // entry p: the move the previous iteration expects at ply p
     int32_t completed_depth;                // the deepest iteration this search has completed (0: none)
     PvLine completed_line;                  // helpers: root_pv as that iteration left it

@@ -254,6 +254,7 @@ TEST(GuiFlows, NopostSilencesThinkingUntilPost) {
     EngineProcess engine;
     engine.send("xboard");
     engine.send("sd 4");
+    engine.send("st 1000");  // a clock that the depth always comes before
     engine.send("nopost");
     engine.send("go");
     std::vector<std::string> seen;

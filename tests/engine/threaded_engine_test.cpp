@@ -94,6 +94,7 @@ TEST_P(ThreadedEngine, FixedDepthGame) {
     Game game;
     engine.send("xboard");
     engine.send("sd 4");
+    engine.send("st 1000");  // a clock that the depth always comes before
     engine.send("go");
     int threads_after_first = 0;
     for (int move = 0; move < 6; ++move) {

@@ -916,24 +916,33 @@ bool legal_after(const std::vector<std::string>& moves, const std::string& move)
 }
 
 TEST(Uci, SearchOnSeveralThreads) {
-    // Started with threads=N, the engine shows that count as the option's value.
-    UciEngine started({"threads=3"});
-    EXPECT_TRUE(has_line(started.lines, "option name Threads type spin default 3 min 1 max 256"))
+    UciEngine engine;
+    EXPECT_EQ(engine.sync(), Lines{"readyok"});
+    const int one_thread = engine.thread_count();
+    ASSERT_GT(one_thread, 0);
+
+    // Started with threads=N, the engine shows that count as the option's
+    // value, and its helpers exist before the first "go": no search pays for
+    // making them.
+    UciEngine started({"threads=4"});
+    EXPECT_TRUE(has_line(started.lines, "option name Threads type spin default 4 min 1 max 256"))
         << tail(started.lines);
+    EXPECT_EQ(started.sync(), Lines{"readyok"});
+    EXPECT_EQ(started.thread_count(), one_thread + 3);
     EXPECT_EQ(started.quit(), 0);
 
-    UciEngine engine;
     const std::vector<std::string> moves = {"e2e4", "c7c5", "g1f3", "d7d6"};
     engine.send("position startpos moves e2e4 c7c5 g1f3 d7d6");
     engine.send("go depth 2");
     EXPECT_TRUE(legal_after(moves, best_of(engine.search().back())));
-    const int one_thread = engine.thread_count();
-    ASSERT_GT(one_thread, 0);
+    EXPECT_EQ(engine.thread_count(), one_thread);
 
-    // Two threads from the next search on: a helper joins it, and the search
-    // to its depth gives a legal move with the nodes of both threads.
+    // Two threads: the helper is made by the option, before the next search,
+    // and the search to its depth gives a legal move with the nodes of both
+    // threads.
     engine.send("setoption name Threads value 2");
     EXPECT_EQ(engine.sync(), Lines{"readyok"});
+    EXPECT_EQ(engine.thread_count(), one_thread + 1);
     engine.send("go depth 6");
     const Lines search = engine.search();
     EXPECT_EQ(engine.thread_count(), one_thread + 1);
@@ -954,11 +963,12 @@ TEST(Uci, SearchOnSeveralThreads) {
             EXPECT_LE(std::stoull(info_value(line, "nodes")), 30000u + 30000u / 2) << line;
         }
 
-    // Back to one thread: the helper ends with the next search.
+    // Back to one thread: the helper ends with the option.
     engine.send("setoption name Threads value 1");
+    EXPECT_EQ(engine.sync(), Lines{"readyok"});
+    EXPECT_EQ(engine.thread_count(), one_thread);
     engine.send("go depth 2");
     EXPECT_TRUE(legal_after(moves, best_of(engine.search().back())));
-    EXPECT_EQ(engine.thread_count(), one_thread);
     EXPECT_EQ(engine.quit(), 0);
 }
 

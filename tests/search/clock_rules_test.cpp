@@ -3,18 +3,23 @@
 // advances it by one millisecond, so the same search meets the same readings
 // at the same nodes in every run, on any machine.
 //
-// - The node search checks the clock every 50,001 nodes and stops at the soft
-//   limit, or at the hard limit while the latest root search has failed low.
-// - The driver starts no new iteration once half the soft limit has passed
-//   after an iteration from the sixth on.
+// - The node search checks the clock every CLOCK_CHECK_INTERVAL nodes and stops
+//   at the soft limit, or at the hard limit while the latest root search has
+//   failed low, once the first iteration is complete.
+// - The driver starts no new iteration once the soft limit has passed, nor once
+//   half of it has passed after an iteration from the sixth on (unless the
+//   whole time is to be spent).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "search/search.h"
 #include "search/stats.h"
+#include "search/threads.h"
 #include "support/clock.h"
 #include "support/search_fixture.h"
 
@@ -59,6 +64,8 @@ class ClockRules : public SearchFixture {
         game.soft_time_limit = 1 << 30;
         game.hard_time_limit = 1 << 30;
         game.stop_search = 0;
+        game.whole_move_time = 0;
+        set_search_threads(1);
         SearchFixture::TearDown();
     }
 
@@ -167,6 +174,64 @@ TEST_F(ClockRules, NoNewIterationPastHalfTheSoftLimit) {
     // Without the clock (the test-suite runner) the rule does not apply.
     search_with_limits(MIDDLEGAME, 8, 0, static_cast<int32_t>(t[7] + 1), unlimited);
     EXPECT_GT(nodes_searched(), t[7]);
+}
+
+// Limits of 0, as a clock with less on it than the margin gives: the answer is
+// the first iteration's, at once, also when several threads are set (their
+// helpers are not woken for it).
+TEST_F(ClockRules, NoTimeLeftAnswersAfterTheFirstIteration) {
+    const int32_t unlimited = 1 << 30;
+    search_with_limits(MIDDLEGAME, 8, 1, unlimited, unlimited);
+    const std::vector<int64_t> t = iteration_nodes(output_);
+    ASSERT_GE(t.size(), 3u) << output_;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        ASSERT_TRUE(set_search_threads(threads));
+        search_with_limits(MIDDLEGAME, 8, 1, 0, 0);
+        EXPECT_EQ(iteration_nodes(output_).size(), 2u) << "not the first iteration alone:\n" << output_;
+        EXPECT_EQ(nodes_searched(), t[1]);
+        EXPECT_GT(root_pv.count, 0);
+    }
+}
+
+// Wherever the limit falls, the search stops at the first reading of the clock
+// that has reached it, and the readings come at most CLOCK_CHECK_INTERVAL nodes
+// apart; a limit inside the first iteration waits for that iteration's end. A
+// fixed time to be spent whole (UCI's "movetime") goes on past the point where
+// the driver would otherwise give up the next iteration.
+TEST_F(ClockRules, TheLimitHoldsWithinOneCheckInterval) {
+    const int32_t unlimited = 1 << 30;
+    search_with_limits(MIDDLEGAME, 8, 1, unlimited, unlimited);
+    const std::vector<int64_t> t = iteration_nodes(output_);
+    ASSERT_EQ(t.size(), 9u) << output_;
+    // Kiwipete's first iteration takes many clock checks.
+    search_with_limits(FAILS_LOW, 1, 0, unlimited, unlimited);
+    const int64_t long_first = nodes_searched();
+    ASSERT_GT(long_first, 4 * static_cast<int64_t>(CLOCK_CHECK_INTERVAL));
+    struct Case {
+        const char* fen;
+        int64_t first_iteration;  // the nodes of the first iteration
+        int64_t limit;
+        int timed;
+        int32_t whole_move_time;
+    };
+    std::vector<Case> cases;
+    for (int k = 1; k <= 8; ++k) cases.push_back({MIDDLEGAME, t[1], (t[k - 1] + t[k]) / 2, 0, 0});
+    cases.push_back({FAILS_LOW, long_first, long_first / 2, 0, 0});
+    // Without the whole time, this search ends after iteration 7 (see above).
+    cases.push_back({MIDDLEGAME, t[1], t[7] + 1, 1, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fen << ": limit " << c.limit << ", timed " << c.timed);
+        game.whole_move_time = c.whole_move_time;
+        search_with_limits(c.fen, 8, c.timed, static_cast<int32_t>(c.limit), static_cast<int32_t>(c.limit));
+        const int64_t earliest = std::max(c.limit, c.first_iteration);
+        EXPECT_GE(nodes_searched(), earliest);
+        // A stopped search may still enter a few nodes on its way back to the
+        // root (the re-search of a move whose reduced search the stop cut).
+        EXPECT_LE(nodes_searched(), earliest + CLOCK_CHECK_INTERVAL + 2 + MAX_PLY);
+        EXPECT_EQ(game.stop_search.load(), 1);
+        EXPECT_GT(root_pv.count, 0);
+    }
 }
 
 }  // namespace

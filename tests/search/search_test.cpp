@@ -217,19 +217,21 @@ TEST_F(SearchTest, ClockStopsASearchWithZeroLimits) {
     setup("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8");
     game.soft_time_limit = 0;
     game.hard_time_limit = 0;
-    run(40, 1);
+    run(40, 0);  // the node search's check alone (the driver would end the search itself)
     EXPECT_EQ(game.stop_search.load(), 1);
     EXPECT_NE(root_pv.moves[0].move, 0u);
     game.stop_search = 0;
 }
 
-// The periodic check with the time already up: while pondering the clock waits
-// and is checked at the first node after the ponder hit; a node limit holds
-// while pondering too; a helper never stops the search by itself.
+// The periodic check with the time already up, in a search that has completed
+// its first iteration: while pondering the clock waits and is checked at the
+// first node after the ponder hit; a node limit holds while pondering too; a
+// helper stops on the node limit as the main thread does.
 TEST_F(SearchTest, PeriodicCheckOfTheLimits) {
     game.soft_time_limit = 0;
     game.hard_time_limit = 0;
     SearchWorker& w = worker();
+    w.completed_depth = 1;
     game.pondering = 1;
     for (uint32_t node = 0; node < 3 * DEFAULT_CHECK_INTERVAL; ++node) ASSERT_FALSE(out_of_time(w)) << node;
     game.pondering = 0;
@@ -253,9 +255,10 @@ TEST_F(SearchTest, PeriodicCheckOfTheLimits) {
     std::atomic<int32_t> helper_stop{0};
     init_search_worker(helper, 1, helper_stop);
     clear_search_stats(helper.stats);
-    helper.stats.nodes = 500;
-    for (uint32_t node = 0; node < 3 * DEFAULT_CHECK_INTERVAL; ++node) ASSERT_FALSE(out_of_time(helper)) << node;
-    EXPECT_EQ(game.stop_search.load(), 0);
+    stopped = false;
+    for (int node = 0; node <= 11 && !stopped; ++node) stopped = out_of_time(helper);
+    EXPECT_TRUE(stopped);
+    game.stop_search = 0;
     game.node_limit = 0;
     game.check_interval = DEFAULT_CHECK_INTERVAL;
 }

@@ -5,6 +5,7 @@
 // several is the one-thread search again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/threads.h"
+#include "support/clock.h"
 #include "support/search_fixture.h"
 
 namespace {
@@ -36,6 +38,15 @@ class ThreadedSearch : public SearchFixture {
         EXPECT_EQ(validate_pv(position_, line), 1) << fen;
     }
 };
+
+// The helpers exist as soon as the count is set, and a lower count ends them
+// there and then: a search never makes or ends a thread.
+TEST_F(ThreadedSearch, TheCountMakesTheHelpers) {
+    for (int threads : {4, 2, 1}) {
+        ASSERT_TRUE(set_search_threads(threads));
+        EXPECT_EQ(helper_thread_count(), threads - 1);
+    }
+}
 
 TEST_F(ThreadedSearch, CountsOutsideTheRangeAreRefused) {
     for (int refused : {0, -1, MAX_SEARCH_THREADS + 1}) {
@@ -100,6 +111,25 @@ TEST_F(ThreadedSearch, StopEndsEveryThread) {
         expect_legal_line("after stop");
         EXPECT_NE(output_.find("nodes  ==> interior: "), std::string::npos);
     }
+}
+
+// A search with no time at all (limits of 0) wakes no helper and plays the
+// main thread's first iteration; what the helpers found in an earlier search
+// (here deep mating lines in another position) plays no part.
+TEST_F(ThreadedSearch, NoTimeLeftPlaysTheMainThreadsFirstIteration) {
+    ASSERT_TRUE(set_search_threads(4));
+    setup("2k5/8/8/2K5/8/8/8/7Q w - - 0 1");
+    run(7);
+    ASSERT_GE(root_pv.moves[0].score, MATE_BOUND);
+    game.soft_time_limit = 0;
+    game.hard_time_limit = 0;
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    setup(fen);
+    run(MAX_PLY - 1, 1);
+    expect_legal_line(fen);
+    EXPECT_NE(output_.find(" 1. "), std::string::npos) << output_;
+    EXPECT_EQ(output_.find(" 2. "), std::string::npos) << output_;
+    EXPECT_LT(root_pv.moves[0].score, MATE_BOUND);
 }
 
 // The node count of every completed iteration's report, and the main thread's
@@ -173,6 +203,73 @@ TEST_F(ThreadedSearch, NodeLimitCountsEveryThread) {
         // limit, which a limit on the main thread's nodes alone would reach.
         EXPECT_LT(searched, limit + limit / 2) << threads << " threads";
         expect_legal_line("after the node limit");
+    }
+}
+
+// The main thread held in its report of iteration 2, as a scheduler that does
+// not run it would hold it, while its helpers search on: the limits hold all
+// the same, because the helpers check them too. The limit is reached only
+// during the hold (the clock jumps past it, or a node budget is set from the
+// nodes searched so far), and the hold ends when a helper has raised the stop
+// (or, for a failure, after a long time).
+std::atomic<int64_t> held_clock_now{0};
+int64_t held_clock() { return held_clock_now.load(); }
+std::atomic<int64_t> clock_at_hold{0};        // the reading the clock jumps to at the hold (0: none)
+std::atomic<uint64_t> nodes_after_hold{0};    // the node budget set at the hold: this many more (0: none)
+std::atomic<uint64_t> node_limit_at_hold{0};  // the node limit so set
+std::atomic<bool> stop_seen_while_held{false};
+
+void hold_main_thread(const ThinkingReport& report) {
+    if (report.kind != ThinkingKind::iteration_done || report.depth != 2) return;
+    if (clock_at_hold.load() != 0) held_clock_now = clock_at_hold.load();
+    if (nodes_after_hold.load() != 0) {
+        node_limit_at_hold = nodes_of_every_thread() + nodes_after_hold.load();
+        game.node_limit = node_limit_at_hold.load();
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (game.stop_search.load() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    stop_seen_while_held = game.stop_search.load() != 0;
+}
+const SearchReporter holding_reporter = {hold_main_thread, ignore_move, ignore_result};
+
+TEST_F(ThreadedSearch, HelpersKeepTheLimitsWhileTheMainThreadWaits) {
+    ScopedClock clock(held_clock);
+    set_search_reporter(holding_reporter);
+    constexpr int threads = 4;
+    ASSERT_TRUE(set_search_threads(threads));
+    const struct {
+        const char* name;
+        uint64_t nodes_after_hold;
+        int64_t clock_at_hold;  // the time limits are 500
+    } cases[] = {
+        {"node limit", 200000, 0},
+        {"clock", 0, 501},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        held_clock_now = 0;
+        clock_at_hold = c.clock_at_hold;
+        nodes_after_hold = c.nodes_after_hold;
+        node_limit_at_hold = 0;
+        stop_seen_while_held = false;
+        // No limit to reach before the hold: a node budget far away (so that
+        // the checks count the nodes), or none.
+        game.node_limit = c.nodes_after_hold != 0 ? UINT64_MAX / 2 : 0;
+        game.soft_time_limit = 500;
+        game.hard_time_limit = 500;
+        game.stop_search = 0;
+        clear_hash_tables();
+        setup("r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12");
+        EXPECT_EQ(run(MAX_PLY - 1, 1), RESULT_NONE);
+        EXPECT_TRUE(stop_seen_while_held.load()) << "no helper stopped the search";
+        if (c.nodes_after_hold != 0) {
+            // Each thread checks within CLOCK_CHECK_INTERVAL of its own nodes,
+            // and once stopped goes at most one line deeper.
+            const uint64_t searched = last_search_stats.nodes + last_search_stats.qnodes;
+            EXPECT_GE(searched, node_limit_at_hold.load());
+            EXPECT_LE(searched, node_limit_at_hold.load() + threads * (CLOCK_CHECK_INTERVAL + 2 + MAX_PLY));
+        }
+        expect_legal_line(c.name);
     }
 }
 

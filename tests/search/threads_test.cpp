@@ -219,7 +219,7 @@ std::atomic<uint64_t> nodes_after_hold{0};    // the node budget set at the hold
 std::atomic<uint64_t> node_limit_at_hold{0};  // the node limit so set
 std::atomic<bool> stop_seen_while_held{false};
 
-void hold_main_thread(const ThinkingReport& report) {
+void hold_until_a_helper_stops(const ThinkingReport& report) {
     if (report.kind != ThinkingKind::iteration_done || report.depth != 2) return;
     if (clock_at_hold.load() != 0) held_clock_now = clock_at_hold.load();
     if (nodes_after_hold.load() != 0) {
@@ -230,11 +230,11 @@ void hold_main_thread(const ThinkingReport& report) {
     while (game.stop_search.load() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
     stop_seen_while_held = game.stop_search.load() != 0;
 }
-const SearchReporter holding_reporter = {hold_main_thread, ignore_move, ignore_result};
+const SearchReporter stop_awaiting_reporter = {hold_until_a_helper_stops, ignore_move, ignore_result};
 
 TEST_F(ThreadedSearch, HelpersKeepTheLimitsWhileTheMainThreadWaits) {
     ScopedClock clock(held_clock);
-    set_search_reporter(holding_reporter);
+    set_search_reporter(stop_awaiting_reporter);
     constexpr int threads = 4;
     ASSERT_TRUE(set_search_threads(threads));
     const struct {

@@ -45,6 +45,7 @@ bool limits_reached(SearchWorker& worker) {
             game.stop_search = 1;
             return true;
         }
+        report_progress(worker);
     }
     ++stats.nodes_since_check;
     return false;

@@ -9,4 +9,7 @@ void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<i
     worker.ply_moves[0] = worker.move_stack;
     worker.completed_depth = 0;
     worker.completed_line.count = 0;
+    worker.iteration = 0;
+    worker.line_depth = 0;
+    worker.line_bound = 0;
 }

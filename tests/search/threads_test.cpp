@@ -113,9 +113,10 @@ void record_iteration(const ThinkingReport& report) {
     if (report.kind == ThinkingKind::iteration_done)
         iteration_nodes.push_back({report.nodes, main_worker.stats.nodes + main_worker.stats.qnodes});
 }
+void ignore_progress(const ProgressReport&) {}
 void ignore_move(Position&, Move, Move) {}
 void ignore_result(int, bool) {}
-const SearchReporter recording_reporter = {record_iteration, ignore_move, ignore_result};
+const SearchReporter recording_reporter = {record_iteration, ignore_progress, ignore_move, ignore_result};
 
 // The reports count the helpers' nodes with the main thread's; with one thread
 // they are the main thread's own count.

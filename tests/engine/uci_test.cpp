@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "moves/movegen.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "support/clock.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
@@ -395,6 +397,62 @@ TEST_F(GoLimits, SearchMovesAreKept) {
     EXPECT_EQ(game.search_moves[1], 0x5678u);
     apply_go_limits(GoCommand{}, WHITE);  // the next "go" searches every move again
     EXPECT_EQ(game.search_move_count.load(), 0);
+}
+
+// The reports of a long search on a clock the test sets: the counters once no
+// line has given them for a second, the root move only after three seconds.
+std::atomic<int64_t> test_now{0};
+int64_t test_clock() { return test_now.load(); }
+
+TEST(UciReports, CountersEverySecondAndRootMovesAfterThree) {
+    const ScopedClock clock(test_clock);
+    init_engine_tables();
+    if (trans_table.tables[0] == nullptr) {  // the lines are lengthened from the tables
+        game.hash_size = 1 << 20;
+        testing::internal::CaptureStdout();
+        allocate_trans_table();
+        testing::internal::GetCapturedStdout();
+    }
+    game.uci_mode = 1;  // the reports reach standard output
+    Position root = position_of(START_FEN);
+    PvLine line;
+    line.count = 1;
+    line.moves[0] = {parse_uci_move("e2e4", root), 20};
+    struct Step {
+        int64_t now;
+        const char* report;  // "progress", "move" (the root move e2e4, number 3, at `now` ms) or "line"
+        const char* expected;  // the output's start ("" none)
+    };
+    const Step steps[] = {
+        {5000, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},  // no counters since the start
+        {5999, "progress", ""},
+        {6000, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},
+        {6500, "line", "info depth 6 seldepth 11 score cp 20 nodes 9000 "},
+        {7499, "progress", ""},  // the line gave the counters
+        {7500, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},
+        {2999, "move", ""},
+        {3000, "move", "info depth 6 currmove e2e4 currmovenumber 3\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.now) + " " + step.report);
+        test_now = step.now;
+        testing::internal::CaptureStdout();
+        const std::string report = step.report;
+        if (report == "line") {
+            const ThinkingReport thinking{ThinkingKind::iteration_done, 6, 11, 20, 9000, step.now, &line, &root};
+            uci_reporter.thinking(thinking);
+        } else {
+            const bool move = report == "move";
+            const ProgressReport progress{6, 11, 9000, step.now, move ? line.moves[0].move : 0, move ? 3 : 0};
+            uci_reporter.progress(progress);
+        }
+        const std::string output = testing::internal::GetCapturedStdout();
+        if (step.expected[0] == '\0')
+            EXPECT_EQ(output, "");
+        else
+            EXPECT_TRUE(starts(output, step.expected)) << output;
+    }
+    game.uci_mode = 0;
 }
 
 TEST(UciHash, MegabytesForBothTables) {

@@ -106,7 +106,10 @@ void dispatch_command(const char* token) {
 void command_loop() {
     char token[TOKEN_SIZE];
     for (;;) {
-        if (!read_token(token)) quit_engine();  // the interface closed the pipe
+        if (!read_token(token)) {  // the interface closed the pipe
+            if (game.uci_mode.load()) finish_uci_search_at_end_of_input();
+            quit_engine();
+        }
         dispatch_command(token);
     }
 }

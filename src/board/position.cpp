@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/position.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/log.h"
@@ -181,6 +182,61 @@ const char* settspos(Position& position, const char* text) {
 
     // 10. The rest: after the en-passant field's blank, or the empty rest.
     return ep_end ? ep_end + 1 : ep_field + std::strlen(ep_field);
+}
+
+bool check_fen_fields(const char* text, const Position& placed, char* reason, size_t reason_size) {
+    // The blank-separated fields, each copied out whole (a longer one is cut,
+    // which no valid field is).
+    char fields[6][24] = {};
+    int count = 0;
+    for (const char* c = text; *c != '\0' && count < 6;) {
+        while (*c == ' ') ++c;
+        if (*c == '\0') break;
+        size_t length = 0;
+        for (; *c != '\0' && *c != ' '; ++c)
+            if (length + 1 < sizeof fields[0]) fields[count][length++] = *c;
+        ++count;
+    }
+    auto refuse = [&](const char* what, const char* value, const char* rule) {
+        std::snprintf(reason, reason_size, "%s %s: %s", what, value, rule);
+        return false;
+    };
+    const char* side = fields[1];
+    if (count < 4) return refuse("FEN", text, "four fields at least");
+    if (std::strlen(side) != 1 || std::strchr("wbWB", side[0]) == nullptr)
+        return refuse("side to move", side, "w or b");
+
+    const char* castling = fields[2];
+    if (std::strcmp(castling, "-") != 0) {
+        struct Right {
+            char letter;
+            int king_square, rook_square, king, rook;
+        };
+        static const Right rights[] = {
+            {'K', E1, H1, 6, 4}, {'Q', E1, A1, 6, 4}, {'k', E8, H8, -6, -4}, {'q', E8, A8, -6, -4}};
+        const char* c = castling;
+        for (const Right& right : rights) {
+            if (*c != right.letter) continue;
+            if (placed.board[right.king_square] != right.king || placed.board[right.rook_square] != right.rook)
+                return refuse("castling", castling, "each right needs its king and rook on their home squares");
+            ++c;
+        }
+        if (*c != '\0' || c == castling)
+            return refuse("castling", castling, "\"-\" or letters of KQkq, each once and in this order");
+    }
+
+    const char* ep = fields[3];
+    if (std::strcmp(ep, "-") != 0 &&
+        (std::strlen(ep) != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')))
+        return refuse("en passant", ep, "\"-\" or a square on rank 3 or 6");
+
+    static const char* const counters[] = {"halfmove clock", "move number"};
+    for (int field = 4; field < count; ++field) {
+        const char* number = fields[field];
+        if (std::strspn(number, "0123456789") != std::strlen(number) || std::strlen(number) > 9)
+            return refuse(counters[field - 4], number, "a number of up to nine digits");
+    }
+    return true;
 }
 
 void compute_occupancy(Position& p) {

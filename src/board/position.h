@@ -13,6 +13,7 @@
 //   unmade, so it may lag behind the board.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/bittables.h"
@@ -82,6 +83,15 @@ struct Position {
 // is kept only where a double step can just have made it; a castling right only
 // where its king and rook stand on their home squares.
 const char* settspos(Position& position, const char* text);
+
+// The fields after the placement of a FEN that settspos has set `placed` from,
+// checked as settspos does not (it keeps what it can use): the side is "w" or
+// "b"; castling is "-" or letters of KQkq, each at most once and in that
+// order, each with its king and rook on their home squares; en passant is "-"
+// or a square of rank 3 or 6; the halfmove clock and the move number, where
+// given, are numbers. False with the reason written into `reason` when a field
+// is not so.
+bool check_fen_fields(const char* text, const Position& placed, char* reason, size_t reason_size);
 
 void compute_occupancy(Position& position);
 void compute_material(Position& position);

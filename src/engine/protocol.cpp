@@ -101,8 +101,18 @@ void command_setboard() {
         std::strcat(fen, field < count ? fields[field] : field == 4 ? "0" : field == 5 ? "1" : "");
     }
     take_position_lock();
-    if (count < 4 || settspos(game.game_position, fen) == nullptr)
+    // Read into a copy: the game changes only when every field is good.
+    Position placed;
+    copy_position(game.game_position, placed);
+    char reason[160];
+    if (count < 4 || settspos(placed, fen) == nullptr) {
         EngineLog(0, "tellusererror Illegal position\n");
+    } else if (!check_fen_fields(fen, placed, reason, sizeof reason)) {
+        EngineLogf(1, "illegal position in setboard (%s)\n", reason);
+        EngineLog(0, "tellusererror Illegal position\n");
+    } else {
+        copy_position(placed, game.game_position);
+    }
     release_position_lock();
     restart_analysis();
 }

@@ -8,6 +8,7 @@
 #include "board/make_move.h"
 #include "engine/game_state.h"
 #include "engine/timeman.h"
+#include "engine/uci.h"
 #include "moves/notation.h"
 #include "moves/validate.h"
 #include "search/draw.h"
@@ -49,7 +50,7 @@ void finish_cycle() {
 // the process (a changed generation) ends a search without an answer.
 // Called with position_lock held; releases it.
 void uci_search(uint32_t generation) {
-    iterative_deepening(search_position, 1);
+    const int result = iterative_deepening(search_position, 1);
     wait_for_search_event([generation] {
         return game.uci_stop.load() || game.game_generation.load() != generation ||
                game.uci_go.load() == UCI_GO_TIMED;
@@ -62,17 +63,7 @@ void uci_search(uint32_t generation) {
     game.output_lock.acquire();
     search_cycle_finished();
     game.pondering = 0;
-    if (game.game_generation.load() == generation) {
-        const Move best = root_pv.count > 0 ? root_pv.moves[0].move : 0;
-        Move ponder = 0;
-        if (best != 0 && root_pv.count > 1) {
-            Position after;
-            copy_position(search_position, after);
-            make_move(after, best);
-            if (is_move_valid(after, root_pv.moves[1].move)) ponder = root_pv.moves[1].move;
-        }
-        search_reporter().best_move(search_position, best, ponder);
-    }
+    if (game.game_generation.load() == generation) answer_uci_search(search_position, result);
     release_locks();
 }
 

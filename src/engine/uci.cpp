@@ -2,6 +2,7 @@
 #include "engine/uci.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -16,7 +17,10 @@
 #include "engine/game_state.h"
 #include "engine/timeman.h"
 #include "moves/movegen.h"
+#include "moves/validate.h"
+#include "search/draw.h"
 #include "search/iterate.h"
+#include "search/ordering.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -78,6 +82,10 @@ int32_t clamp32(int64_t value, int64_t low, int64_t high) { return static_cast<i
 
 // The ticket of the latest "go"'s search (0: none yet). Main thread only.
 uint32_t go_ticket = 0;
+
+// The clock reading of the latest line with the search's counters: a long
+// iteration says where it stands once this is a second old.
+std::atomic<int64_t> last_counters_line{0};
 
 // Waits until the search of the last "go" has answered, stopping it first.
 void finish_search() {
@@ -346,6 +354,12 @@ void command_position() {
             if (more) skip_line();
             return;
         }
+        char reason[160];
+        if (!check_fen_fields(fen, reading, reason, sizeof reason)) {
+            info_string("illegal position (%s; refused, the position stays as it was): %s", reason, fen);
+            if (more) skip_line();
+            return;
+        }
         // The halfmove clock counts toward the fifty-move rule of the search.
         reading.fifty_count = clamp32(clock, 0, 1000);
     } else {
@@ -439,6 +453,7 @@ void command_go() {
     GoCommand go;
     read_go(go);
     finish_search();
+    last_counters_line = read_clock();
     const int side = game.game_position.side_to_move;
     apply_go_limits(go, side);
     start_search();
@@ -477,29 +492,73 @@ void command_ucinewgame() {
 // ---------------------------------------------------------------------------
 // Reports.
 
-void uci_thinking(const ThinkingReport& report) {
-    const char* bound = "";
-    switch (report.kind) {
-        case ThinkingKind::new_best: return;
-        case ThinkingKind::fail_high: bound = " lowerbound"; break;
-        case ThinkingKind::fail_low: bound = " upperbound"; break;
-        case ThinkingKind::iteration_done: break;
+constexpr int64_t PROGRESS_EVERY_MS = 1000;  // the longest silence while a search runs
+constexpr int64_t CURRMOVE_AFTER_MS = 3000;  // root moves are named once a search runs this long
+
+// " nodes N nps N time N hashfull N", from the counters of a report.
+int format_counters(char* line, size_t size, uint64_t nodes, int64_t elapsed_ms) {
+    const int64_t ms = std::max<int64_t>(elapsed_ms, 0);
+    const uint64_t nps = nodes * 1000 / static_cast<uint64_t>(ms + 1);
+    return std::snprintf(line, size, " nodes %llu nps %llu time %lld hashfull %d", static_cast<unsigned long long>(nodes),
+                         static_cast<unsigned long long>(nps), static_cast<long long>(ms), hash_full_permille());
+}
+
+// "info depth D seldepth S [score X [bound]] nodes ... time T pv M...", with
+// the line lengthened from the tables up to the depth it comes from. `bound`:
+// BOUND_EXACT, BOUND_LOWER, BOUND_UPPER, or BOUND_NONE for no score at all.
+void send_line_report(const ThinkingReport& report, int bound) {
+    PvLine pv = *report.pv;
+    extend_pv_from_table(*report.root, pv, report.depth);
+    char line[200 + MAX_PLY * 6];
+    int length = std::snprintf(line, sizeof line, "info depth %d seldepth %d", report.depth,
+                               std::max(report.seldepth, report.depth));
+    if (bound != BOUND_NONE) {
+        char score[32];
+        format_uci_score(score, sizeof score, report.score);
+        length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " score %s%s", score,
+                                bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "");
     }
-    char score[32];
-    format_uci_score(score, sizeof score, report.score);
-    const int64_t ms = std::max<int64_t>(report.elapsed_ms, 0);
-    const uint64_t nps = report.nodes * 1000 / static_cast<uint64_t>(ms + 1);
-    char line[160 + MAX_PLY * 6];
-    int length = std::snprintf(line, sizeof line, "info depth %d seldepth %d score %s%s nodes %llu nps %llu time %lld hashfull %d pv",
-                               report.depth, std::max(report.seldepth, report.depth), score, bound,
-                               static_cast<unsigned long long>(report.nodes), static_cast<unsigned long long>(nps),
-                               static_cast<long long>(ms), hash_full_permille());
-    for (int i = 0; i < report.pv->count && length + 8 < static_cast<int>(sizeof line); ++i) {
+    length += format_counters(line + length, sizeof line - static_cast<size_t>(length), report.nodes, report.elapsed_ms);
+    length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " pv");
+    for (int i = 0; i < pv.count && length + 8 < static_cast<int>(sizeof line); ++i) {
         char move[6];
-        move_to_uci(move, report.pv->moves[i].move);
+        move_to_uci(move, pv.moves[i].move);
         length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " %s", move);
     }
     std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "\n");
+    last_counters_line = read_clock();
+    send(line);
+}
+
+void uci_thinking(const ThinkingReport& report) {
+    switch (report.kind) {
+        case ThinkingKind::new_best: return;
+        case ThinkingKind::fail_high: send_line_report(report, BOUND_LOWER); break;
+        case ThinkingKind::fail_low: send_line_report(report, BOUND_UPPER); break;
+        case ThinkingKind::iteration_done: send_line_report(report, BOUND_EXACT); break;
+    }
+}
+
+// The counters once a second while no other line gives them, and the root
+// move being searched once the search has run for a few seconds.
+void uci_progress(const ProgressReport& report) {
+    char line[200];
+    if (report.current_move != 0) {
+        if (report.elapsed_ms < CURRMOVE_AFTER_MS) return;
+        char move[6];
+        move_to_uci(move, report.current_move);
+        std::snprintf(line, sizeof line, "info depth %d currmove %s currmovenumber %d\n", report.depth, move,
+                      report.current_number);
+        send(line);
+        return;
+    }
+    const int64_t now = read_clock();
+    if (now - last_counters_line.load() < PROGRESS_EVERY_MS) return;
+    int length = std::snprintf(line, sizeof line, "info depth %d seldepth %d", std::max(report.depth, 1),
+                               std::max({report.seldepth, report.depth, 1}));
+    length += format_counters(line + length, sizeof line - static_cast<size_t>(length), report.nodes, report.elapsed_ms);
+    std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "\n");
+    last_counters_line = now;
     send(line);
 }
 
@@ -520,7 +579,31 @@ void uci_game_result(int, bool) {}
 
 }  // namespace
 
-const SearchReporter uci_reporter = {uci_thinking, uci_best_move, uci_game_result};
+const SearchReporter uci_reporter = {uci_thinking, uci_progress, uci_best_move, uci_game_result};
+
+Move ponder_move_after(const Position& position, const PvLine& line) {
+    if (line.count == 0) return 0;
+    Position after;
+    copy_position(position, after);
+    make_move(after, line.moves[0].move);
+    if (line.count > 1 && is_move_valid(after, line.moves[1].move)) return line.moves[1].move;
+    return table_move(after);
+}
+
+void answer_uci_search(Position& position, int result) {
+    if (root_pv.count == 0 || root_pv.moves[0].move == 0) {
+        // No move: mate or stalemate on the board.
+        send(result == RESULT_CHECKMATE ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+        uci_best_move(position, 0, 0);
+        return;
+    }
+    PvLine line = root_pv;
+    ThinkingReport report = root_line_report(main_worker, position);
+    extend_pv_from_table(position, line, std::max(report.depth, 2));
+    report.pv = &line;
+    send_line_report(report, main_worker.line_bound);
+    uci_best_move(position, line.moves[0].move, ponder_move_after(position, line));
+}
 
 int32_t hash_bytes_per_table(int32_t megabytes) {
     return static_cast<int32_t>(static_cast<int64_t>(std::clamp(megabytes, UCI_HASH_MIN, UCI_HASH_MAX)) * 1048576 / 2);
@@ -641,6 +724,13 @@ void enter_uci_mode() {
     game.uci_mode = 1;
     game.position_lock.release();
     command_uci();
+}
+
+void finish_uci_search_at_end_of_input() {
+    // An infinite or ponder search would wait for "stop" that cannot come.
+    if (!uci_search_running()) return;
+    if (game.uci_go.load() != UCI_GO_TIMED) command_stop();
+    wait_search_finished(go_ticket);
 }
 
 void handle_uci_command(const char* token) {

@@ -17,6 +17,7 @@
 
 #include "board/position.h"
 #include "moves/move.h"
+#include "moves/notation.h"
 #include "search/report.h"
 
 // Switches the process into UCI mode (stopping any search a console user
@@ -36,10 +37,27 @@ void wait_for_uci_search();
 // are reported). Main thread.
 void handle_uci_command(const char* token);
 
+// At the end of the input: the search of the last "go", if one runs, answers
+// before the process ends. One with a limit of its own (depth, nodes, time)
+// runs to it; an infinite or ponder search is stopped. Main thread.
+void finish_uci_search_at_end_of_input();
+
 // The UCI reports: "info" lines of the thinking (completed iterations, and
 // the fail-high and fail-low lines with their bound) and "bestmove"; no result
 // lines.
 extern const SearchReporter uci_reporter;
+
+// The answer of a search: a last "info" line whose line starts with the move
+// played (the iteration it comes from, its score with a bound when it is one,
+// the counters, the line lengthened from the tables), then "bestmove" with the
+// reply to ponder on. `result` is the driver's SearchResult; with no move to
+// play, mate is "score mate 0" and anything else "score cp 0", then "bestmove
+// 0000". Search thread, once the search has ended.
+void answer_uci_search(Position& position, int result);
+
+// The reply to ponder on after the line's first move: its second move when that
+// is playable, otherwise the tables' move after the first; 0 when neither.
+Move ponder_move_after(const Position& position, const PvLine& line);
 
 // A move in long algebraic notation: from-square, to-square and a promotion
 // letter ("e2e4", "e7e8q", castling as the king's move "e1g1"); "0000" for no

@@ -35,6 +35,9 @@ void xboard_thinking(const ThinkingReport& report) {
     print_thinking(game.post_thinking.load() ? 0 : LOG_ONLY, prefix, *report.pv, *report.root);
 }
 
+// XBoard shows the thinking lines only.
+void xboard_progress(const ProgressReport&) {}
+
 // "move" and the move in SAN, in one write: no other output may tear it.
 void xboard_best_move(Position& before, Move best, Move) {
     char san[SAN_SIZE];
@@ -48,4 +51,4 @@ void xboard_game_result(int result, bool white_to_move) {
 
 }  // namespace
 
-const SearchReporter xboard_reporter = {xboard_thinking, xboard_best_move, xboard_game_result};
+const SearchReporter xboard_reporter = {xboard_thinking, xboard_progress, xboard_best_move, xboard_game_result};

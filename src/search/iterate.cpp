@@ -35,6 +35,15 @@ void report_thinking(ThinkingKind kind, int k, int32_t score, const SearchWorker
     search_reporter().thinking(report);
 }
 
+// The root move about to be searched, once the search has run for a while
+// (the reporter decides; reading the clock costs nothing beside a root move).
+void report_current_move(const SearchWorker& w, Move move, int number) {
+    const SearchStats& stats = w.stats;
+    const ProgressReport report{w.iteration, stats.sel_depth, searched_nodes(stats), read_clock() - stats.start_time,
+                                move, number};
+    search_reporter().progress(report);
+}
+
 // Only the root moves that the search is told to search, when it is told any:
 // the others leave the list (which keeps its order). A list with none of them
 // stays whole.
@@ -62,6 +71,21 @@ void reorder_root_moves(const PvLine& root_pv, MoveEntry* begin, MoveEntry* end)
 }
 
 }  // namespace
+
+void report_progress(const SearchWorker& w) {
+    if (w.index != 0) return;
+    const SearchStats& stats = w.stats;
+    const ProgressReport report{w.iteration, stats.sel_depth, searched_nodes(stats), read_clock() - stats.start_time,
+                                0, 0};
+    search_reporter().progress(report);
+}
+
+ThinkingReport root_line_report(const SearchWorker& w, const Position& position) {
+    const SearchStats& stats = w.stats;
+    const ThinkingKind kind = w.line_bound == BOUND_LOWER ? ThinkingKind::fail_high : ThinkingKind::iteration_done;
+    return {kind, w.line_depth, stats.sel_depth, w.root_pv.moves[0].score, searched_nodes(stats),
+            read_clock() - stats.start_time, &w.root_pv, &position};
+}
 
 bool widen_window(int32_t& alpha, int32_t& beta, int32_t h, int& fail_lows, int& fail_highs, char* line,
                   size_t line_size) {
@@ -107,6 +131,37 @@ void print_thinking(int level, const char* prefix, const PvLine& pv, const Posit
 
 void print_pv(int level, const PvLine& pv, const Position& position) { print_thinking(level, "", pv, position); }
 
+Move table_move(const Position& position) {
+    for (int table = 1; table >= 0; --table) {
+        HashEntry entry;
+        if (!probe_trans_table(position.hash_key, table, entry) || entry.move == 0) continue;
+        Position copy;
+        copy_position(position, copy);
+        MoveEntry list[MAX_MOVES];
+        MoveEntry* const end = generate_legal_moves(list, copy);
+        if (std::any_of(list, end, [&](const MoveEntry& e) { return e.move == entry.move; })) return entry.move;
+    }
+    return 0;
+}
+
+void extend_pv_from_table(const Position& position, PvLine& pv, int length) {
+    length = std::min(length, MAX_PLY);
+    if (pv.count == 0 || pv.count >= length) return;
+    Position copy;
+    copy_position(position, copy);
+    for (int i = 0; i < pv.count; ++i) {
+        if (!history_has_room(copy)) return;
+        make_move(copy, pv.moves[i].move);
+    }
+    while (pv.count < length && history_has_room(copy)) {
+        const Move move = table_move(copy);
+        if (move == 0) break;
+        make_move(copy, move);
+        if (repetition_count(copy) > 0) break;
+        pv.moves[pv.count++] = {move, 0};
+    }
+}
+
 int validate_pv(const Position& position, PvLine& pv) {
     Position copy;
     copy_position(position, copy);
@@ -131,6 +186,7 @@ int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t 
     if (first == last) return alpha;
     PvLine child;
     for (MoveEntry* entry = first; entry != last; ++entry) {
+        if (main) report_current_move(w, entry->move, static_cast<int>(entry - first) + 1);
         make_move(position, entry->move);
         w.in_check[1] = side_to_move_in_check(position);
         int32_t ext = 0;
@@ -158,6 +214,8 @@ int32_t root_search(SearchWorker& w, Position& position, int32_t alpha, int32_t 
             set_pv(line, entry->move, score, child);
             stats.pv_depth = k;
             stats.pv_max_ply = max_ply;
+            w.line_depth = k;
+            w.line_bound = score >= beta ? BOUND_LOWER : BOUND_EXACT;
             if (!validate_pv(position, line) && main) {
                 EngineLog(1, "line no good!\n");
                 draw_board(position);
@@ -180,6 +238,7 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
     MoveEntry* const first = w.ply_moves[0];
     MoveEntry* const last = w.ply_moves[1];
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
+        w.iteration = k;
         int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         if (k > 1) {
             const int32_t s = w.root_pv.moves[0].score;
@@ -232,6 +291,9 @@ int iterative_deepening(Position& position, int timed) {
     // 1. No line yet.
     line.count = 0;
     line.moves[0] = {0, 0};
+    w.iteration = 0;
+    w.line_depth = 0;
+    w.line_bound = BOUND_NONE;
     const bool pondering = game.pondering.load() != 0;
 
     // 2. A game that is already drawn (unless the interface judges draws).
@@ -256,6 +318,7 @@ int iterative_deepening(Position& position, int timed) {
         if (const MoveEntry* book_move = probe_book(position, first, last)) {
             line.count = 1;
             line.moves[0] = *book_move;
+            clear_search_stats(w.stats);  // nothing searched: no nodes, and the time from now
             return result_after_move(position, book_move->move);
         }
     }
@@ -280,6 +343,8 @@ int iterative_deepening(Position& position, int timed) {
     sort_root_moves(first, last);
     line.count = 1;
     line.moves[0] = *first;
+    w.line_depth = 1;
+    w.line_bound = BOUND_EXACT;
 
     // 8. A forced move needs no search; the game may end with it all the same.
     if (!pondering && last - first == 1) return result_after_move(position, first->move);
@@ -306,6 +371,8 @@ int iterative_deepening(Position& position, int timed) {
         if (const SearchWorker* helper = deeper_helper_result(w)) {
             line = helper->completed_line;
             stats.pv_depth = helper->completed_depth;
+            w.line_depth = helper->completed_depth;
+            w.line_bound = BOUND_EXACT;
             report_thinking(ThinkingKind::iteration_done, helper->completed_depth, line.moves[0].score, w, position);
         }
     }

@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "moves/notation.h"
 #include "search/draw.h"
+#include "search/report.h"
 #include "search/stats.h"
 #include "search/worker.h"
 
@@ -49,6 +50,20 @@ void print_thinking(int level, const char* prefix, const PvLine& pv, const Posit
 
 // Room for a thinking line: the counters and a line of MAX_PLY moves.
 constexpr size_t THINKING_LINE_SIZE = 96 + MAX_PLY * SAN_SIZE;
+
+// The move that the transposition tables hold for the position when it is
+// legal there; 0 otherwise.
+Move table_move(const Position& position);
+
+// Lengthens a line that stops early with the tables' moves, up to `length`
+// moves in all: each move legal where it is played, and none that brings back
+// a position of the game or of the line. The moves added carry no score.
+void extend_pv_from_table(const Position& position, PvLine& pv, int length);
+
+// The main thread's root line as a thinking report, for the answer of a search:
+// the iteration it comes from (worker.line_depth), its score (a lower bound after
+// a fail-high), and the counters now.
+ThinkingReport root_line_report(const SearchWorker& worker, const Position& position);
 
 // 1 when every move of the line is legal where it is played; otherwise cuts the
 // line back to its legal part and returns 0.

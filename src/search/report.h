@@ -30,8 +30,23 @@ struct ThinkingReport {
     const Position* root;   // the root position
 };
 
+// Where a long search stands between its thinking reports: handed over at
+// every periodic check of the main thread (its clock and node checks, and
+// while pondering every 65,536 nodes), and at the root before each move is
+// searched (with that move and its number in the list, from 1). The reporter
+// decides what is worth saying.
+struct ProgressReport {
+    int32_t depth;         // the iteration under way
+    int32_t seldepth;
+    uint64_t nodes;        // nodes of both kinds of every thread so far
+    int64_t elapsed_ms;    // since the search started
+    Move current_move;     // the root move about to be searched; 0 at a periodic check
+    int32_t current_number;
+};
+
 struct SearchReporter {
     void (*thinking)(const ThinkingReport& report);
+    void (*progress)(const ProgressReport& report);
     // The engine's move (0: none) and the reply it expects (0: none); `before`
     // is the position the move is played in, the same again on return.
     void (*best_move)(Position& before, Move best, Move ponder);

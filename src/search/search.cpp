@@ -49,6 +49,7 @@ bool limits_reached(SearchWorker& worker) {
             raise_stop_on_limits(worker, answer_ready);
             if (answer_ready || !main) return true;
         }
+        report_progress(worker);
     }
     ++stats.nodes_since_check;
     return false;

@@ -57,6 +57,13 @@ MoveEntry* next_quiesce_move(SearchWorker& worker, Position& position, int ply, 
 // stop.
 bool limits_reached(SearchWorker& worker);
 
+// While pondering, the count passes the check interval and runs on: the main
+// thread's progress is reported whenever it reaches a multiple of 65,536.
+constexpr uint32_t PONDER_PROGRESS_MASK = 65535;
+
+// Hands the main thread's progress to the reporter in use (helpers: nothing).
+void report_progress(const SearchWorker& worker);
+
 // While a search without a node limit ponders, the count goes on past the
 // interval, so that the first node after a ponder hit checks the clock.
 inline bool out_of_time(SearchWorker& worker) {
@@ -64,7 +71,7 @@ inline bool out_of_time(SearchWorker& worker) {
     if (stats.nodes_since_check > worker.check_interval &&
         (game.pondering.load(std::memory_order_relaxed) == 0 || game.node_limit.load(std::memory_order_relaxed) != 0))
         return limits_reached(worker);
-    ++stats.nodes_since_check;
+    if ((++stats.nodes_since_check & PONDER_PROGRESS_MASK) == 0) report_progress(worker);
     return false;
 }
 

@@ -12,4 +12,7 @@ void init_search_worker(SearchWorker& worker, int32_t index, const std::atomic<i
     worker.completed_depth = 0;
     worker.check_interval = search_check_interval();
     worker.completed_line.count = 0;
+    worker.iteration = 0;
+    worker.line_depth = 0;
+    worker.line_bound = 0;
 }

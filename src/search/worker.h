@@ -32,6 +32,11 @@ struct SearchWorker {
     PvLine root_pv;                         // entry p: the move the previous iteration expects at ply p
     int32_t completed_depth;                // the deepest iteration this search has completed (0: none)
     PvLine completed_line;                  // helpers: root_pv as that iteration left it
+    int32_t iteration;                      // the iteration under way (0 before the first)
+    int32_t line_depth;                     // the iteration root_pv comes from: 0 a book move or none,
+                                            // 1 a forced move or the first scores of the root moves
+    int32_t line_bound;                     // what root_pv's score is (a HashBound): BOUND_EXACT, BOUND_LOWER
+                                            // after a fail-high, BOUND_NONE when it has none (a book move)
     int32_t in_check[MAX_PLY + 1];          // the side to move at ply p of the current line is in check
     KillerSlot killer_first[MAX_PLY];       // by ply; cleared at the start of every search
     KillerSlot killer_second[MAX_PLY];

@@ -79,6 +79,46 @@ TEST(Settspos, CastlingEnPassantAndRest) {
     }
 }
 
+// The fields after the placement, checked as the protocols' position commands
+// check them: a good FEN passes, each bad field is refused with its reason.
+TEST(CheckFenFields, GoodFieldsPassAndBadOnesAreNamed) {
+    const struct {
+        const char* fen;
+        const char* reason;  // nullptr: accepted
+    } cases[] = {
+        {START_FEN, nullptr},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", nullptr},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 12 40", nullptr},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", nullptr},  // the counters may be left out
+        {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 2", nullptr},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", nullptr},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w XYZ - 0 1", "castling XYZ"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", "castling qkQK"},  // out of order
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KKQkq - 0 1", "castling KKQkq"},  // twice
+        {"r3k2r/8/8/8/8/8/8/R3K2R w K- - 0 1", "castling K-"},
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "king and rook"},   // no rook on h8
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQ - 0 1", "king and rook"},    // no king on e1
+        {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", "en passant z9"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e4 0 1", "en passant e4"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e33 0 1", "en passant e33"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - abc 1", "halfmove clock abc"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -3 1", "halfmove clock -3"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 abc", "move number abc"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 12345678901", "move number 12345678901"},
+        {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "side to move white"},
+    };
+    for (const auto& c : cases) {
+        Position p;
+        ASSERT_NE(settspos(p, c.fen), nullptr) << c.fen;  // the lenient reader takes them all
+        char reason[160] = "";
+        const bool accepted = check_fen_fields(c.fen, p, reason, sizeof reason);
+        EXPECT_EQ(accepted, c.reason == nullptr) << c.fen << ": " << reason;
+        if (c.reason != nullptr) {
+            EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << c.fen << ": " << reason;
+        }
+    }
+}
+
 TEST(Settspos, GameStage) {
     struct {
         const char* fen;

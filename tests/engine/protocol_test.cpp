@@ -67,12 +67,16 @@ TEST(Protocol, UndoRestoresThePosition) {
 }
 
 TEST(Protocol, SetboardAcceptedAndRefused) {
+    // Refused: no kings, then fields the reader could take but that are wrong.
     const std::vector<std::string> lines = session({"setboard 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "db",
-                                                    "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "db"});
-    EXPECT_TRUE(has_line(lines, "tellusererror Illegal position"));
-    // Both displays show the accepted position.
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - P - - - "), 2);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - - - - -      black to move"), 2);
+                                                    "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "db",
+                                                    "setboard r3k2r/8/8/8/8/8/8/R3K2R w XYZ - 0 1", "db",
+                                                    "setboard 4k3/8/8/8/8/8/8/4K3 w - z9 0 1", "db",
+                                                    "setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 abc", "db"});
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tellusererror Illegal position"), 4);
+    // Every display shows the accepted position.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - P - - - "), 5);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- - - - - - - -      black to move"), 5);
 }
 
 TEST(Protocol, ArgumentsAreReadFromTheSameStream) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "moves/movegen.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "support/clock.h"
 #include "support/engine_process.h"
 #include "support/scratch.h"
 
@@ -124,11 +127,16 @@ class UciEngine {
         return seen;
     }
 
-    // Whatever comes within the time (for output that must not come).
+    // Whatever comes within the time (for output that must not come). A
+    // search reports while it runs, so the time is the whole wait's.
     Lines idle(int ms) {
         Lines seen;
         std::string line;
-        while (process_.read_line(line, ms)) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !process_.read_line(line, static_cast<int>(left))) break;
             lines.push_back(line);
             seen.push_back(line);
         }
@@ -383,6 +391,62 @@ TEST_F(GoLimits, SearchMovesAreKept) {
     EXPECT_EQ(game.search_move_count.load(), 0);
 }
 
+// The reports of a long search on a clock the test sets: the counters once no
+// line has given them for a second, the root move only after three seconds.
+std::atomic<int64_t> test_now{0};
+int64_t test_clock() { return test_now.load(); }
+
+TEST(UciReports, CountersEverySecondAndRootMovesAfterThree) {
+    const ScopedClock clock(test_clock);
+    init_engine_tables();
+    if (trans_table.tables[0] == nullptr) {  // the lines are lengthened from the tables
+        game.hash_size = 1 << 20;
+        testing::internal::CaptureStdout();
+        allocate_trans_table();
+        testing::internal::GetCapturedStdout();
+    }
+    game.uci_mode = 1;  // the reports reach standard output
+    Position root = position_of(START_FEN);
+    PvLine line;
+    line.count = 1;
+    line.moves[0] = {parse_uci_move("e2e4", root), 20};
+    struct Step {
+        int64_t now;
+        const char* report;  // "progress", "move" (the root move e2e4, number 3, at `now` ms) or "line"
+        const char* expected;  // the output's start ("" none)
+    };
+    const Step steps[] = {
+        {5000, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},  // no counters since the start
+        {5999, "progress", ""},
+        {6000, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},
+        {6500, "line", "info depth 6 seldepth 11 score cp 20 nodes 9000 "},
+        {7499, "progress", ""},  // the line gave the counters
+        {7500, "progress", "info depth 6 seldepth 11 nodes 9000 nps "},
+        {2999, "move", ""},
+        {3000, "move", "info depth 6 currmove e2e4 currmovenumber 3\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.now) + " " + step.report);
+        test_now = step.now;
+        testing::internal::CaptureStdout();
+        const std::string report = step.report;
+        if (report == "line") {
+            const ThinkingReport thinking{ThinkingKind::iteration_done, 6, 11, 20, 9000, step.now, &line, &root};
+            uci_reporter.thinking(thinking);
+        } else {
+            const bool move = report == "move";
+            const ProgressReport progress{6, 11, 9000, step.now, move ? line.moves[0].move : 0, move ? 3 : 0};
+            uci_reporter.progress(progress);
+        }
+        const std::string output = testing::internal::GetCapturedStdout();
+        if (step.expected[0] == '\0')
+            EXPECT_EQ(output, "");
+        else
+            EXPECT_TRUE(starts(output, step.expected)) << output;
+    }
+    game.uci_mode = 0;
+}
+
 TEST(UciHash, MegabytesForBothTables) {
     EXPECT_EQ(hash_bytes_per_table(256), 134217728);  // the default, as "hash=128" gives each table
     EXPECT_EQ(hash_bytes_per_table(2), 1048576);
@@ -514,6 +578,23 @@ TEST(Uci, PositionsAndMoves) {
          "info string illegal position (refused; the position stays as it was): 8/8/8/8/8/8/8/K6k w -", "d8h4"},
         {"a FEN of seven fields", {fools_mate, "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1 9"},
          "info string illegal position (refused; the position stays as it was): 7k/8/8/8/8/8/8/K7 w - - 0 1", "d8h4"},
+        // Fields the lenient reader would take are refused, with the reason.
+        {"a castling field of other letters", {fools_mate, "position fen r3k2r/8/8/8/8/8/8/R3K2R w XYZ - 0 1"},
+         "info string illegal position (castling XYZ: \"-\" or letters of KQkq, each once and in this order; refused, "
+         "the position stays as it was): r3k2r/8/8/8/8/8/8/R3K2R w XYZ - 0 1",
+         "d8h4"},
+        {"a castling right without its rook", {fools_mate, "position fen r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+         "info string illegal position (castling KQkq: each right needs its king and rook on their home squares; "
+         "refused, the position stays as it was): r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         "d8h4"},
+        {"an en passant square off ranks 3 and 6", {fools_mate, "position fen 4k3/8/8/8/8/8/8/4K3 w - z9 0 1"},
+         "info string illegal position (en passant z9: \"-\" or a square on rank 3 or 6; refused, the position stays "
+         "as it was): 4k3/8/8/8/8/8/8/4K3 w - z9 0 1",
+         "d8h4"},
+        {"a move number that is no number", {fools_mate, "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 abc moves e1e2"},
+         "info string illegal position (move number abc: a number of up to nine digits; refused, the position stays "
+         "as it was): 4k3/8/8/8/8/8/8/4K3 w - - 0 abc",
+         "d8h4"},
         {"neither startpos nor fen", {fools_mate, "position e2e4"},
          "info string position: expected \"startpos\" or \"fen\", not e2e4; the position stays as it was", "d8h4"},
         {"a word in place of moves", {"position startpos e2e4"}, "info string position: expected \"moves\", not e2e4", ""},
@@ -618,10 +699,13 @@ TEST(Uci, GoModes) {
         // Either pawn move of White's allows Ra1 mate.
         {"mated", "position fen 8/8/3b4/8/8/r7/5k1P/7K w - - 0 1", "go depth 3", 0, "", "mate -1"},
         {"searchmoves", "position startpos", "go depth 3 searchmoves a2a3 h2h3", 3, "", ""},
-        {"one legal move: played without a search", "position fen 6rk/8/8/8/8/8/8/7K w - - 0 1", "go depth 5", 0,
-         "h1h2", ""},
-        {"no legal move: mate", "position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 3", 0, "0000", ""},
-        {"no legal move: stalemate", "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3", 0, "0000", ""},
+        // Answers without a search have their info line all the same.
+        {"one legal move: played without a search", "position fen 6rk/8/8/8/8/8/8/7K w - - 0 1", "go depth 5", 1,
+         "h1h2", "cp "},
+        {"one move in searchmoves", "position startpos", "go depth 5 searchmoves g1h3", 1, "g1h3", "cp "},
+        {"a budget of one node", "position startpos", "go nodes 1", 1, "", "cp "},
+        {"no legal move: mate", "position startpos moves f2f3 e7e5 g2g4 d8h4", "go depth 3", 0, "0000", "mate 0"},
+        {"no legal move: stalemate", "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3", 0, "0000", "cp 0"},
         // A drawn game goes on: the interface judges draws.
         {"a third repetition", "position startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", "go depth 2", 0, "",
          ""},
@@ -654,8 +738,11 @@ TEST(Uci, GoModes) {
         if (!c.score.empty()) {
             EXPECT_NE(last_info.find("score " + c.score), std::string::npos) << tail(search);
         }
+        // The last line shows the move played.
+        EXPECT_EQ(last_info.empty() ? "" : info_value(last_info, "pv"), best == "0000" ? "" : best) << tail(search);
         for (const std::string& line : search) {
-            if (!starts(line, "info depth")) continue;
+            // Lines with a line of play (not the answer when there is no move).
+            if (!starts(line, "info depth") || line.find(" pv ") == std::string::npos) continue;
             // The words in their order, each with its value.
             const std::vector<std::string> w = words(line);
             ASSERT_GE(w.size(), 16u) << line;
@@ -837,16 +924,91 @@ TEST(Uci, QuitDuringASearch) {
         ASSERT_TRUE(engine.wait_for("info depth 2", SEARCH_MS, &seen));
         EXPECT_EQ(engine.quit(), 0);
     }
-    // The end of the input ends the process as "quit" does.
-    EngineProcess engine;
-    engine.send("uci");
-    engine.send("go infinite");
-    ASSERT_TRUE(engine.wait_for("uciok", PROMPT_MS));
-    ASSERT_TRUE(engine.wait_for("info depth 2", SEARCH_MS));
-    engine.close_input();
-    const Lines rest = engine.read_all(SEARCH_MS);
-    for (const std::string& line : rest) EXPECT_TRUE(is_uci_line(line)) << line;
-    EXPECT_EQ(engine.wait_exit(SEARCH_MS), 0);
+}
+
+// Commands piped in: at the end of the input the search of the last "go"
+// answers before the process ends. One with a limit of its own runs to it; one
+// that would wait for "stop" is stopped.
+TEST(Uci, EndOfInputAnswersTheSearch) {
+    const struct {
+        const char* go;
+        const char* last_depth;  // the depth of the last info line ("" any)
+    } cases[] = {
+        {"go depth 7", "7"},
+        {"go nodes 20000", ""},
+        {"go movetime 300", ""},
+        {"go wtime 2000 btime 2000", ""},
+        {"go infinite", ""},
+        {"go ponder wtime 1000 btime 1000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess engine;
+        engine.send("uci");
+        engine.send("position startpos moves e2e4");
+        engine.send(c.go);
+        engine.close_input();
+        const Lines rest = engine.read_all(SEARCH_MS);
+        EXPECT_EQ(engine.wait_exit(SEARCH_MS), 0);
+        ASSERT_EQ(count_prefix(rest, "bestmove "), 1u) << tail(rest);
+        const auto answer = std::find_if(rest.begin(), rest.end(), [](const std::string& l) { return starts(l, "bestmove "); });
+        ASSERT_NE(answer, rest.begin());
+        const std::string& last_info = *(answer - 1);
+        EXPECT_EQ(info_value(last_info, "pv"), best_of(*answer)) << tail(rest);
+        if (c.last_depth[0] != '\0') {
+            EXPECT_EQ(info_value(last_info, "depth"), c.last_depth) << tail(rest);
+        }
+    }
+}
+
+// Over many short searches from varied positions, the last line before the
+// answer shows the move played, with its score, and every line shown is
+// playable from the position; a ponder move is the reply that line expects.
+TEST(Uci, TheLastLineShowsTheMovePlayed) {
+    const char* const positions[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+        "2r3k1/pp3ppp/8/3q4/3P4/1Q6/PP3PPP/2R3K1 b - - 0 20",
+    };
+    const char* const searches[] = {"go nodes 3000", "go nodes 40000", "go movetime 30", "go depth 5"};
+    for (const char* fen : positions) {
+        SCOPED_TRACE(fen);
+        UciEngine engine;
+        engine.send(std::string("position fen ") + fen);
+        for (const char* go : searches) {
+            SCOPED_TRACE(go);
+            engine.send(go);
+            const Lines search = engine.search();
+            const std::vector<std::string> answer = words(search.back());
+            std::string last_info;
+            for (const std::string& line : search) {
+                if (!starts(line, "info depth") || line.find(" pv ") == std::string::npos) continue;
+                last_info = line;
+                // Every move of the line is legal where it is played.
+                Position p = position_of(fen);
+                const std::vector<std::string> w = words(line);
+                for (auto m = std::find(w.begin(), w.end(), "pv") + 1; m != w.end(); ++m) {
+                    ASSERT_TRUE(history_has_room(p));
+                    const Move move = parse_uci_move(m->c_str(), p);
+                    ASSERT_NE(move, 0u) << *m << " in " << line;
+                    make_move(p, move);
+                }
+            }
+            ASSERT_FALSE(last_info.empty()) << tail(search);
+            EXPECT_EQ(info_value(last_info, "pv"), answer[1]) << tail(search);
+            EXPECT_NE(last_info.find(" score "), std::string::npos) << last_info;
+            if (answer.size() == 4) {
+                const std::vector<std::string> w = words(last_info);
+                const auto pv = std::find(w.begin(), w.end(), "pv");
+                ASSERT_GE(w.end() - pv, 3) << last_info;
+                EXPECT_EQ(pv[2], answer[3]) << last_info;
+            }
+        }
+        EXPECT_EQ(engine.quit(), 0);
+    }
 }
 
 TEST(Uci, OwnBook) {
@@ -860,7 +1022,13 @@ TEST(Uci, OwnBook) {
     engine.send("position startpos");
     engine.send("go wtime 60000 btime 60000");
     const Lines booked = engine.search();
-    EXPECT_EQ(booked, Lines{"bestmove e2e4"});  // at once, without a search
+    // At once, without a search: a line without a score, then the move.
+    ASSERT_EQ(booked.size(), 2u) << tail(booked);
+    EXPECT_TRUE(starts(booked[0], "info depth 0 ")) << booked[0];
+    EXPECT_EQ(info_value(booked[0], "nodes"), "0") << booked[0];
+    EXPECT_EQ(info_value(booked[0], "pv"), "e2e4") << booked[0];
+    EXPECT_EQ(booked[0].find(" score "), std::string::npos) << booked[0];
+    EXPECT_EQ(best_of(booked[1]), "e2e4");
     engine.send("setoption name OwnBook value false");
     engine.send("go depth 2");
     const Lines searched = engine.search();

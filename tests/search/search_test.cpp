@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <sstream>
 
 #include "board/attack.h"
+#include "engine/uci.h"
 #include "eval/eval.h"
 #include "moves/movegen.h"
 #include "search/search.h"
@@ -360,4 +362,103 @@ TEST_F(SearchTest, QuiescenceCopiesAgree) {
                 EXPECT_EQ(results[0].pv.moves[i].move, results[1].pv.moves[i].move) << where << " ply " << i;
         }
     }
+}
+
+namespace {
+
+// Plays the line from the position on a copy: true when every move is legal
+// where it is played and no position of the line repeats one before it.
+bool playable_without_repetition(const Position& position, const PvLine& line) {
+    Position p;
+    copy_position(position, p);
+    for (int i = 0; i < line.count; ++i) {
+        MoveEntry list[MAX_MOVES];
+        MoveEntry* const end = generate_legal_moves(list, p);
+        if (std::none_of(list, end, [&](const MoveEntry& e) { return e.move == line.moves[i].move; })) return false;
+        make_move(p, line.moves[i].move);
+        if (repetition_count(p) > 0) return false;
+    }
+    return true;
+}
+
+Move coord_move(Position& p, const char* text) {
+    const Move move = parse_uci_move(text, p);
+    EXPECT_NE(move, 0u) << text;
+    return move;
+}
+
+}  // namespace
+
+// After a search the tables hold the line; a line cut after its first move is
+// lengthened from them with legal moves, never past the length asked for.
+TEST_F(SearchTest, LinesLengthenedFromTheTables) {
+    const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        clear_hash_tables();
+        setup(fen);
+        run(7);
+        PvLine line;
+        line.count = 1;
+        line.moves[0] = root_pv.moves[0];
+        extend_pv_from_table(position_, line, 7);
+        EXPECT_GE(line.count, 3);
+        EXPECT_LE(line.count, 7);
+        EXPECT_EQ(line.moves[0].move, root_pv.moves[0].move);
+        EXPECT_TRUE(playable_without_repetition(position_, line));
+        // The length asked for bounds it.
+        line.count = 1;
+        extend_pv_from_table(position_, line, 2);
+        EXPECT_EQ(line.count, 2);
+        // The reply to ponder on is the line's second move, else the table's.
+        Position after;
+        copy_position(position_, after);
+        make_move(after, line.moves[0].move);
+        EXPECT_EQ(ponder_move_after(position_, line), line.moves[1].move);
+        line.count = 1;
+        EXPECT_EQ(ponder_move_after(position_, line), table_move(after));
+        EXPECT_NE(table_move(after), 0u);
+    }
+}
+
+// Table moves that are illegal are not taken, and a line that would come back
+// to a position it has passed stops before it.
+TEST_F(SearchTest, LinesFromTheTablesStopAtBadMovesAndRepetitions) {
+    Position& p = setup("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    // Ka2 Kh7 Ka1 Kh8 comes back to the start.
+    const char* const cycle[] = {"a1a2", "h8h7", "a2a1", "h7h8"};
+    Move moves[4];
+    for (int i = 0; i < 4; ++i) {
+        moves[i] = coord_move(p, cycle[i]);
+        store_exact(p.hash_key, moves[i], 0, 5, 0);
+        make_move(p, moves[i]);
+    }
+    for (int i = 0; i < 4; ++i) Unmake(p);
+    PvLine line;
+    line.count = 1;
+    line.moves[0] = {moves[0], 0};
+    extend_pv_from_table(p, line, 10);
+    ASSERT_EQ(line.count, 3);
+    EXPECT_EQ(line.moves[1].move, moves[1]);
+    EXPECT_EQ(line.moves[2].move, moves[2]);
+
+    // A move the position does not have (a king move of the wrong side) ends
+    // the line; so does no entry at all.
+    clear_hash_tables();
+    Position after;
+    copy_position(p, after);
+    make_move(after, moves[0]);
+    store_exact(after.hash_key, make_move_word(A2, A3, KING), 0, 5, 0);
+    line.count = 1;
+    extend_pv_from_table(p, line, 10);
+    EXPECT_EQ(line.count, 1);
+    EXPECT_EQ(ponder_move_after(p, line), 0u);
+    clear_hash_tables();
+    extend_pv_from_table(p, line, 10);
+    EXPECT_EQ(line.count, 1);
+    EXPECT_EQ(ponder_move_after(p, line), 0u);
 }

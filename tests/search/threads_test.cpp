@@ -151,9 +151,10 @@ void record_iteration(const ThinkingReport& report) {
     if (report.depth == wait_for_helpers_at)
         while (helper_nodes() == 0) std::this_thread::yield();
 }
+void ignore_progress(const ProgressReport&) {}
 void ignore_move(Position&, Move, Move) {}
 void ignore_result(int, bool) {}
-const SearchReporter recording_reporter = {record_iteration, ignore_move, ignore_result};
+const SearchReporter recording_reporter = {record_iteration, ignore_progress, ignore_move, ignore_result};
 
 // The reports count the helpers' nodes with the main thread's; with one thread
 // they are the main thread's own count.

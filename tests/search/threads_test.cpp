@@ -231,7 +231,7 @@ void hold_until_a_helper_stops(const ThinkingReport& report) {
     while (game.stop_search.load() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
     stop_seen_while_held = game.stop_search.load() != 0;
 }
-const SearchReporter stop_awaiting_reporter = {hold_until_a_helper_stops, ignore_move, ignore_result};
+const SearchReporter stop_awaiting_reporter = {hold_until_a_helper_stops, ignore_progress, ignore_move, ignore_result};
 
 TEST_F(ThreadedSearch, HelpersKeepTheLimitsWhileTheMainThreadWaits) {
     ScopedClock clock(held_clock);
@@ -337,7 +337,7 @@ void hold_main_thread(const ThinkingReport& report) {
     held.helper_nodes_seen = helper_nodes();
     game.stop_search = 1;
 }
-const SearchReporter holding_reporter = {hold_main_thread, ignore_move, ignore_result};
+const SearchReporter holding_reporter = {hold_main_thread, ignore_progress, ignore_move, ignore_result};
 
 TEST_F(ThreadedSearch, TheDriverPlaysTheHelpersDeeperLine) {
     const char* fen = "r5k1/ppp2ppp/3n1n2/8/3PP3/8/PP3PPP/R1B2BK1 w - - 0 1";

@@ -11,9 +11,16 @@ namespace {
 // The waiters of this file sleep on one condition; every change they may wait
 // for is announced by notify_search_waiters after it is made. A waiter tests
 // its condition under the mutex, so an announcement cannot fall between its
-// test and its sleep.
-std::mutex waiters_mutex;
-std::condition_variable waiters;
+// test and its sleep. Never destroyed: the search thread may announce while
+// the process exits.
+struct Waiters {
+    std::mutex mutex;
+    std::condition_variable condition;
+};
+Waiters& waiters() {
+    static Waiters* const instance = new Waiters;
+    return *instance;
+}
 
 // Counters compared with wrap-around: a is at or past b.
 bool reached(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0; }
@@ -21,13 +28,15 @@ bool reached(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) >= 0; 
 }  // namespace
 
 void notify_search_waiters() {
-    { const std::lock_guard<std::mutex> hold(waiters_mutex); }
-    waiters.notify_all();
+    Waiters& w = waiters();
+    { const std::lock_guard<std::mutex> hold(w.mutex); }
+    w.condition.notify_all();
 }
 
 void wait_for_search_event(const std::function<bool()>& ready) {
-    std::unique_lock<std::mutex> hold(waiters_mutex);
-    waiters.wait(hold, ready);
+    Waiters& w = waiters();
+    std::unique_lock<std::mutex> hold(w.mutex);
+    w.condition.wait(hold, ready);
 }
 
 uint32_t request_search() {

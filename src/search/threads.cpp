@@ -129,10 +129,10 @@ void start_helpers(const Position& root, const SearchWorker& main, bool with_hel
 
 void stop_helpers(SearchWorker& main) {
     helpers_stop = 1;
-    for (int i = 0; i < helpers_searching; ++i) {
-        helpers[i]->idle.acquire();
-        add_search_counters(main.stats, helpers[i]->worker.stats);
-    }
+    // Every helper idle before the main thread's counters change: a helper
+    // still searching reads them for the node limit.
+    for (int i = 0; i < helpers_searching; ++i) helpers[i]->idle.acquire();
+    for (int i = 0; i < helpers_searching; ++i) add_search_counters(main.stats, helpers[i]->worker.stats);
     helpers_searching = 0;
 }
 

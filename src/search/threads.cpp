@@ -106,33 +106,35 @@ int helper_thread_count() { return helper_count; }
 void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers) {
     helpers_stop = 0;
     main_iteration = 0;
-    // Set before the first helper starts: the helpers count each other's nodes.
-    helpers_searching = helpers_started = with_helpers ? helper_count : 0;
+    const int count = with_helpers ? helper_count : 0;
     const MoveEntry* const first = main.ply_moves[0];
     const MoveEntry* const last = main.ply_moves[1];
-    for (int i = 0; i < helpers_searching; ++i) {
+    // Every record ready before the first helper starts: the helpers count
+    // each other's nodes.
+    for (int i = 0; i < count; ++i) {
         HelperThread& helper = *helpers[i];
         copy_position(root, helper.position);
         std::copy(root.history, root.history + root.ply_count, helper.history);
         helper.position.history = helper.history;
         SearchWorker& worker = helper.worker;
         init_search_worker(worker, i + 1, helpers_stop);
-        clear_search_stats(worker.stats);  // here, before the main thread reads its counts
+        clear_search_stats(worker.stats);
         worker.stats.start_time = main.stats.start_time;  // the clock of the search
         worker.ply_moves[1] = std::copy(first, last, worker.move_stack);
         worker.in_check[0] = main.in_check[0];
         worker.root_pv.count = 1;
         worker.root_pv.moves[0] = main.root_pv.moves[0];
-        helper.go.release();
     }
+    helpers_searching = helpers_started = count;
+    for (int i = 0; i < count; ++i) helpers[i]->go.release();
 }
 
 void stop_helpers(SearchWorker& main) {
     helpers_stop = 1;
-    for (int i = 0; i < helpers_searching; ++i) {
-        helpers[i]->idle.acquire();
-        add_search_counters(main.stats, helpers[i]->worker.stats);
-    }
+    // Every helper idle before the main thread's counters change: a helper
+    // still searching reads them for the node limit.
+    for (int i = 0; i < helpers_searching; ++i) helpers[i]->idle.acquire();
+    for (int i = 0; i < helpers_searching; ++i) add_search_counters(main.stats, helpers[i]->worker.stats);
     helpers_searching = 0;
 }
 

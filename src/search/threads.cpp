@@ -11,6 +11,7 @@
 #include "app/log.h"
 #include "board/make_move.h"
 #include "search/iterate.h"
+#include "search/modern/modern_search.h"
 #include "search/ordering.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct HelperThread {
     Position position;
     UndoRecord history[MAX_UNDO];
     bool quit = false;                  // written before `go` is posted, read after it is taken
+    SearchStyle style = SearchStyle::classic;  // the search's style, likewise
     std::binary_semaphore go{0};        // posted by start_helpers (or to end the thread)
     std::binary_semaphore idle{0};      // posted by the helper when its search has ended
     pthread_t thread{};
@@ -41,6 +43,10 @@ int helpers_searching = 0;              // started by start_helpers, not yet sto
 
 void helper_search(HelperThread& helper) {
     SearchWorker& worker = helper.worker;
+    if (helper.style == SearchStyle::modern) {
+        modern_helper_iterations(worker, helper.position);
+        return;
+    }
     clear_killers(worker);
     std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);  // this thread's own
     // No depth limit of its own: a helper that got past the main thread's last
@@ -98,7 +104,7 @@ int search_threads() { return requested_threads.load(); }
 
 int helper_thread_count() { return helper_count; }
 
-void start_helpers(const Position& root, const SearchWorker& main) {
+void start_helpers(const Position& root, const SearchWorker& main, SearchStyle style) {
     resize_helpers(requested_threads.load() - 1);
     helpers_stop = 0;
     main_iteration = 0;
@@ -116,6 +122,7 @@ void start_helpers(const Position& root, const SearchWorker& main) {
         worker.in_check[0] = main.in_check[0];
         worker.root_pv.count = 1;
         worker.root_pv.moves[0] = main.root_pv.moves[0];
+        helper.style = style;
         helper.go.release();
     }
     helpers_searching = helper_count;

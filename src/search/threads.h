@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/style.h"
 #include "search/worker.h"
 
 constexpr int MAX_SEARCH_THREADS = 256;
@@ -34,9 +35,9 @@ int search_threads();
 // sorted at main.ply_moves[0] .. main.ply_moves[1] and main.root_pv holds the
 // first of them: brings the number of helper threads to the count set (creating
 // and ending threads happens only here), then starts every helper on a copy of
-// the root position, its history and that move list. Does nothing with one
-// thread.
-void start_helpers(const Position& root, const SearchWorker& main);
+// the root position, its history and that move list, running the iterations of
+// the given style. Does nothing with one thread.
+void start_helpers(const Position& root, const SearchWorker& main, SearchStyle style = SearchStyle::classic);
 
 // Stops the helpers' searches, waits until every helper is idle, and adds
 // their counters into the main worker's statistics.

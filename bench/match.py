@@ -41,6 +41,7 @@ import time
 HERE = os.path.dirname(os.path.realpath(__file__))
 sys.path.insert(0, HERE)
 import chessrules  # noqa: E402
+from elo import elo_report  # noqa: E402
 
 NO_SCORE = None
 
@@ -260,22 +261,6 @@ def play_game(settings, specs, fen, first_is_white):
             e.quit()
 
 
-def elo(score):
-    return -400.0 * math.log10(1.0 / score - 1.0) + 0.0
-
-
-def elo_text(w, d, l):
-    n = w + d + l
-    s = (w + d / 2) / n
-    text = f"{w + d / 2:g}/{n} ({s:.1%}) +{w} ={d} -{l}"
-    if s in (0.0, 1.0):
-        return text + ", Elo unbounded"
-    var = (w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s ** 2) / n
-    margin = 1.96 * math.sqrt(var / n)
-    low, high = max(s - margin, 1e-6), min(s + margin, 1 - 1e-6)
-    return text + f", Elo {elo(s):+.1f} +/- {(elo(high) - elo(low)) / 2:.1f}"
-
-
 def sprt_llr(w, d, l, elo0, elo1):
     """Log-likelihood ratio of elo1 against elo0 for the games' mean score
     (normal approximation of the trinomial)."""
@@ -342,7 +327,7 @@ def main():
                     for i in (0, 1):
                         tally[kind][i] += problems[kind][i]
                 line = f"game {g + 1:4d} ({'w' if first_white else 'b'}) {first_points:g} {reason:28s} " \
-                       f"{elo_text(tally['w'], tally['d'], tally['l'])}"
+                       f"{elo_report(tally['w'], tally['d'], tally['l'])}"
                 if args.sprt:
                     llr = sprt_llr(tally["w"], tally["d"], tally["l"], args.elo0, args.elo1)
                     line += f" LLR {llr:+.2f} [{bounds[0]:.2f},{bounds[1]:.2f}]"
@@ -363,7 +348,7 @@ def main():
     w, d, l = tally["w"], tally["d"], tally["l"]
     print(f"\nengine1: {args.engine1}\nengine2: {args.engine2}")
     control = f"{args.nodes} nodes per move" if args.nodes else f"{args.tc} s"
-    print(f"control: {control}; games {w + d + l}: {elo_text(w, d, l)}")
+    print(f"control: {control}; games {w + d + l}: {elo_report(w, d, l)}")
     if args.sprt:
         llr = sprt_llr(w, d, l, args.elo0, args.elo1)
         verdict = "H1 accepted" if llr >= bounds[1] else "H0 accepted" if llr <= bounds[0] else "undecided"

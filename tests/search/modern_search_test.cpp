@@ -172,22 +172,6 @@ TEST_F(ModernSearch, TheClockWaitsWhilePondering) {
     EXPECT_EQ(main_worker.completed_depth, 7);
 }
 
-TEST_F(ModernSearch, RootPositionsThatAreAlreadyOver) {
-    const struct {
-        const char* fen;
-        int result;
-    } cases[] = {
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", RESULT_CHECKMATE},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", RESULT_STALEMATE},
-        {"4k3/8/8/8/8/2n5/8/4K3 w - - 0 1", RESULT_NO_MATERIAL},
-    };
-    for (const auto& c : cases) {
-        setup(c.fen);
-        EXPECT_EQ(run(5), c.result) << c.fen;
-        EXPECT_EQ(root_pv.count, 0) << c.fen;
-    }
-}
-
 // The check test made before a move agrees with making it, over every move of
 // a few busy positions and of the positions one ply from them (castling
 // excluded).

@@ -23,13 +23,13 @@ TEST(ModernTime, BudgetFromTheClock) {
     } cases[] = {
         // available = time left - margin - time left / 32
         {"fixed time per move", {60000, 1000, 0, 2500, 100}, 2500, 2500},
-        {"sudden death: 25 moves assumed", {60000, 0, 0, 0, 100}, 58025 / 25, 58025 / 25 * 5},
-        {"increment: three quarters of it on top", {60000, 1000, 0, 0, 100}, 58025 / 25 + 750, (58025 / 25 + 750) * 5},
+        {"sudden death: 50 moves assumed", {60000, 0, 0, 0, 100}, 58025 / 50, 58025 / 50 * 5},
+        {"increment: three quarters of it on top", {60000, 1000, 0, 0, 100}, 58025 / 50 + 750, (58025 / 50 + 750) * 5},
         {"40 moves to go", {60000, 0, 40, 0, 100}, 58025 / 40, 58025 / 40 * 5},
-        {"more than 40 to go counts as 40", {60000, 0, 60, 0, 100}, 58025 / 40, 58025 / 40 * 5},
+        {"more than 50 to go counts as 50", {60000, 0, 60, 0, 100}, 58025 / 50, 58025 / 50 * 5},
         {"2 to go: at most half the time", {60000, 0, 2, 0, 100}, 29012, 58025 / 2},
         {"the last move before the control may use it all", {60000, 0, 1, 0, 100}, 58025, 58025},
-        {"a larger overhead", {10000, 0, 0, 0, 1000}, (10000 - 1000 - 312) / 25, (10000 - 1000 - 312) / 25 * 5},
+        {"a larger overhead", {10000, 0, 0, 0, 1000}, (10000 - 1000 - 312) / 50, (10000 - 1000 - 312) / 50 * 5},
         {"an increment larger than the clock", {400, 2000, 0, 0, 100}, (400 - 100 - 12) / 2, (400 - 100 - 12) / 2},
         {"no time left", {0, 0, 0, 0, 100}, 0, 0},
         {"a clock below the margin", {50, 100, 0, 0, 100}, 0, 0},

@@ -23,10 +23,11 @@ struct ModernTimeBudget {
     int32_t maximum;  // the hard limit: the search stops there wherever it is
 };
 
-// Moves assumed to remain when the interface does not say.
-constexpr int32_t MODERN_MOVES_TO_GO_ESTIMATE = 25;
+// Moves assumed to remain when the interface does not say: enough that a long
+// game in sudden death (1 s + 0) still has time left for its last moves.
+constexpr int32_t MODERN_MOVES_TO_GO_ESTIMATE = 50;
 // Never plan for more moves than this, however long the control.
-constexpr int32_t MODERN_MOVES_TO_GO_CAP = 40;
+constexpr int32_t MODERN_MOVES_TO_GO_CAP = 50;
 
 // The budget of one move. A fixed time per move is both limits; otherwise the
 // maximum is at most five base shares and, unless this is the last move before

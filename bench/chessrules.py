@@ -219,13 +219,39 @@ class Position:
         return len(pieces) == 0 or (len(pieces) == 1 and pieces[0] in "NBnb")
 
 
-def normalise_move(position, text):
-    """A move as the engines write it, made to the legal move list's form
-    (castling given as the king taking its rook is read too); None if illegal."""
-    text = text.strip().lower()
+def san_to_move(position, text):
+    """A move in standard algebraic notation ("Nf3", "exd5", "O-O", "e8=Q+")
+    as the legal move it names; None when it names none or several."""
+    text = text.rstrip("+#!?")
     legal = position.legal_moves()
-    if text in legal:
-        return text
-    if len(text) == 4 and text + "q" in legal:
-        return None  # a promotion needs its piece
-    return None
+    home = "1" if position.white else "8"
+    if text in ("O-O", "0-0", "O-O-O", "0-0-0"):
+        move = "e" + home + ("g" if len(text) == 3 else "c") + home
+        king = position.piece_at("e" + home).upper() == "K"
+        return move if king and move in legal else None
+    promotion = ""
+    if "=" in text:
+        text, promotion = text.split("=", 1)
+        promotion = promotion[:1].lower()
+    elif len(text) >= 3 and text[-1] in "QRBN" and text[-2].isdigit():
+        text, promotion = text[:-1], text[-1].lower()
+    kind = text[0] if text[:1] in ("N", "B", "R", "Q", "K") else "P"
+    body = (text[1:] if kind != "P" else text).replace("x", "")
+    if len(body) < 2:
+        return None
+    target, hint = body[-2:], body[:-2]
+    found = [m for m in legal
+             if m[2:4] == target and position.piece_at(m[:2]).upper() == kind and m[4:] == promotion
+             and all(c in m[:2] for c in hint)]
+    return found[0] if len(found) == 1 else None
+
+
+def normalise_move(position, text):
+    """A move as an engine writes it, coordinate ("e2e4", "e7e8q") or standard
+    algebraic ("Nf3", "O-O"), as the legal move list's coordinate form; None
+    if it names no legal move."""
+    text = text.strip()
+    legal = position.legal_moves()
+    if text.lower() in legal:
+        return text.lower()
+    return san_to_move(position, text)

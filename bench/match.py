@@ -214,7 +214,9 @@ def play_game(settings, specs, fen, first_is_white):
                 clock[colour] -= elapsed
                 if clock[colour] < 0:
                     problems["forfeit"][index] += 1
-                    return (0 if position.white else 1), f"{engine.name} lost on time", problems
+                    return (0 if position.white else 1), \
+                        f"{engine.name} lost on time (ply {len(moves) + 1}, {elapsed} ms of {elapsed + clock[colour]})", \
+                        problems
                 clock[colour] += settings.inc_ms
             move = chessrules.normalise_move(position, text)
             if move is None:
@@ -326,7 +328,7 @@ def main():
                 for kind in ("forfeit", "illegal", "crash"):
                     for i in (0, 1):
                         tally[kind][i] += problems[kind][i]
-                line = f"game {g + 1:4d} ({'w' if first_white else 'b'}) {first_points:g} {reason:28s} " \
+                line = f"game {g + 1:4d} ({'w' if first_white else 'b'}) {first_points:g} {reason:44s} " \
                        f"{elo_report(tally['w'], tally['d'], tally['l'])}"
                 if args.sprt:
                     llr = sprt_llr(tally["w"], tally["d"], tally["l"], args.elo0, args.elo1)

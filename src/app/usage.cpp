@@ -20,6 +20,7 @@ constexpr UsageLine option_lines[] = {
     {"noponder", "no pondering (the default) until the interface sends \"hard\""},
     {"hash=N", "megabytes per hash table, two tables (1-2047, default 128)"},
     {"threads=N", "search threads (1-256, default 1)"},
+    {"style=STYLE", "search style: classic (the default) or modern (stronger)"},
     {"book=FILE", "opening book instead of book.dat (.bin or book.dat format)"},
     {"time=N", "N seconds per move, also per position of a test suite"},
     {"pgntobook=FILE", "build book.dat from the games of a PGN file, then exit"},

@@ -41,6 +41,8 @@ struct GameState {
     std::atomic<int32_t> fixed_move_time{0};     // milliseconds, 0 = use the clock
     std::atomic<int32_t> whole_move_time{0};     // 1: the search runs to its limit (UCI "movetime")
     std::atomic<int32_t> engine_time_left{0};    // milliseconds
+    std::atomic<int32_t> level_moves{0};         // moves per time control ("level 40 ..."); 0 none
+    std::atomic<int32_t> moves_to_go{0};         // moves until the control (UCI "movestogo"); 0 not given
     std::atomic<int32_t> soft_time_limit{0};     // milliseconds from the start of the search
     std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low
     std::atomic<int64_t> last_command_time{0};   // read_clock() at the latest command token

@@ -9,6 +9,7 @@
 #include "engine/bench.h"
 #include "engine/game_state.h"
 #include "moves/move.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "suites/testsuite.h"
 
@@ -81,6 +82,13 @@ int parse_command_line(int argc, char** argv) {
             else
                 EngineLogf(0, "Error (threads must be 1 to %d; keeping %d): %s\n", MAX_SEARCH_THREADS,
                            search_threads(), argument);
+        } else if (named("style")) {
+            SearchStyle style = search_style();
+            if (parse_search_style(value, style))
+                set_search_style(style);
+            else
+                EngineLogf(0, "Error (style must be classic or modern; keeping %s): %s\n",
+                           search_style_name(search_style()), argument);
         } else if (named("book")) {
             // Opened at start-up (book_argument), in place of book.dat.
         } else if (named("pgntobook")) {

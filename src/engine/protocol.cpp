@@ -225,18 +225,22 @@ int handle_protocol_command(const char* token) {
         request_search();
     } else if (is(token, "playother") || is(token, "white") || is(token, "black")) {
     } else if (is(token, "level")) {
-        // Moves per control and base time (which may be minutes:seconds) are not
-        // used; the increment may have a fraction of a second.
+        // The base time (which may be minutes:seconds) is not used; the
+        // increment may have a fraction of a second. The moves per control
+        // serve the modern time rule.
         char line[TOKEN_SIZE];
         read_rest_of_line(line);
         char* fields[3];
         int32_t increment_ms = 0;
-        if (split_fields(line, fields, 3) == 3 && parse_seconds_as_ms(fields[2], increment_ms))
+        if (split_fields(line, fields, 3) == 3 && parse_seconds_as_ms(fields[2], increment_ms)) {
             game.level_increment_ms = increment_ms;
+            game.level_moves = std::max(0, std::atoi(fields[0]));
+        }
         game.fixed_move_time = 0;
     } else if (is(token, "st")) {
         if (read_integer(number)) game.fixed_move_time = clamp_product(number, 1000);
         game.level_increment_ms = 0;
+        game.level_moves = 0;
     } else if (is(token, "sd")) {
         if (read_integer(number)) {
             game.max_depth = number;

@@ -22,6 +22,7 @@
 #include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -122,7 +123,7 @@ void while_no_search(const char* what, Change change) {
 // ---------------------------------------------------------------------------
 // Options.
 
-enum class OptionType { spin, check, button, string };
+enum class OptionType { spin, check, button, string, combo };
 
 struct OptionValue {
     int64_t number = 0;    // spin
@@ -136,6 +137,7 @@ struct UciOption {
     int64_t min, max;                                  // spin
     void (*current)(char* buffer, size_t size);        // the value now, shown as the default
     void (*apply)(const char* name, const OptionValue& value);
+    const char* const* choices = nullptr;              // combo: its values, then a null
 };
 
 int32_t hash_megabytes_now() {
@@ -173,6 +175,16 @@ void apply_book_file(const char* name, const OptionValue& value) {
     });
 }
 
+const char* const style_choices[] = {"classic", "modern", nullptr};
+
+// Read when a search starts, but like Threads it belongs to the search of a
+// "go" while that runs.
+void apply_style(const char* name, const OptionValue& value) {
+    SearchStyle style = search_style();
+    if (!parse_search_style(value.text, style)) return;  // the choices were checked
+    while_no_search(name, [&] { set_search_style(style); });
+}
+
 const UciOption options[] = {
     {"Hash", OptionType::spin, UCI_HASH_MIN, UCI_HASH_MAX,
      [](char* b, size_t n) { std::snprintf(b, n, "%d", hash_megabytes_now()); }, apply_hash},
@@ -190,6 +202,9 @@ const UciOption options[] = {
      [](const char*, const OptionValue& v) { game.time_margin = static_cast<int32_t>(v.number); }},
     {"Threads", OptionType::spin, 1, MAX_SEARCH_THREADS,
      [](char* b, size_t n) { std::snprintf(b, n, "%d", search_threads()); }, apply_threads},
+    {"Style", OptionType::combo, 0, 0,
+     [](char* b, size_t n) { std::snprintf(b, n, "%s", search_style_name(search_style())); }, apply_style,
+     style_choices},
 };
 
 void print_option(const UciOption& option) {
@@ -211,6 +226,13 @@ void print_option(const UciOption& option) {
             std::snprintf(line, sizeof line, "option name %s type string default %s\n", option.name,
                           current[0] ? current : "<empty>");
             break;
+        case OptionType::combo: {
+            int length = std::snprintf(line, sizeof line, "option name %s type combo default %s", option.name, current);
+            for (const char* const* choice = option.choices; *choice != nullptr; ++choice)
+                length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " var %s", *choice);
+            std::snprintf(line + length, sizeof line - static_cast<size_t>(length), "\n");
+            break;
+        }
     }
     send(line);
 }
@@ -300,6 +322,14 @@ void command_setoption() {
             break;
         case OptionType::string:
             parsed.text = same_text_ignoring_case(text, "<empty>") ? "" : text;
+            break;
+        case OptionType::combo:
+            for (const char* const* choice = option->choices; *choice != nullptr; ++choice)
+                if (same_text_ignoring_case(text, *choice)) parsed.text = *choice;
+            if (parsed.text[0] == '\0') {
+                info_string("option %s: \"%s\" is not one of its values; nothing changed", option->name, text);
+                return;
+            }
             break;
     }
     option->apply(option->name, parsed);
@@ -667,6 +697,7 @@ void apply_go_limits(const GoCommand& go, int side_to_move) {
     game.engine_time_left = 0;
     // "movetime" is spent to its end: no iteration is given up for want of time.
     game.whole_move_time = given(go.move_time) ? 1 : 0;
+    game.moves_to_go = given(go.moves_to_go) ? clamp32(go.moves_to_go, 0, INT32_MAX) : 0;
     if (given(go.move_time)) {
         game.fixed_move_time = clamp32(go.move_time, 1, INT32_MAX);
     } else if (clock) {

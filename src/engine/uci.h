@@ -84,7 +84,7 @@ struct GoCommand {
     // As given, or NOT_GIVEN. Sides are indexed BLACK 0, WHITE 1.
     int64_t time_left[2] = {NOT_GIVEN, NOT_GIVEN};
     int64_t increment[2] = {NOT_GIVEN, NOT_GIVEN};
-    int64_t moves_to_go = NOT_GIVEN;  // read, not used by the time rule
+    int64_t moves_to_go = NOT_GIVEN;  // used by the modern time rule
     int64_t move_time = NOT_GIVEN;
     int64_t depth = NOT_GIVEN;
     int64_t nodes = NOT_GIVEN;

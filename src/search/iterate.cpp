@@ -16,7 +16,9 @@
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "search/report.h"
+#include "search/modern/modern_search.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/threads.h"
 
 SearchStats& last_search_stats = main_worker.stats;
@@ -68,6 +70,30 @@ void reorder_root_moves(const PvLine& root_pv, MoveEntry* begin, MoveEntry* end)
         }
     }
     sort_root_moves(begin, end);
+}
+
+// What a modern search obeys, from the game's limits. Timed (the search
+// thread): the modern time rule on the clock; otherwise (the bench, the test
+// suites) the soft limit set by the caller, as a hard one.
+ModernLimits modern_limits(const Position& position, MoveEntry* first, MoveEntry* last, int timed) {
+    ModernLimits limits{};
+    limits.max_depth = std::min<int32_t>(game.max_depth.load(), MAX_PLY - 1);
+    limits.node_limit = game.node_limit.load();
+    if (timed) {
+        const int32_t per_control = game.level_moves.load();
+        int32_t moves_to_go = game.moves_to_go.load();
+        if (moves_to_go <= 0 && per_control > 0) moves_to_go = per_control - (position.ply_count / 2) % per_control;
+        limits.budget = modern_time_budget({game.engine_time_left.load(), game.level_increment_ms.load(), moves_to_go,
+                                            game.fixed_move_time.load(), game.time_margin.load()});
+    } else {
+        limits.budget = {game.soft_time_limit.load(), game.soft_time_limit.load()};
+    }
+    limits.timed = timed != 0;
+    limits.pondering = &game.pondering;
+    limits.stop = &game.stop_search;
+    limits.root_first = first;
+    limits.root_last = last;
+    return limits;
 }
 
 }  // namespace
@@ -321,6 +347,13 @@ int iterative_deepening(Position& position, int timed) {
             clear_search_stats(w.stats);  // nothing searched: no nodes, and the time from now
             return result_after_move(position, book_move->move);
         }
+    }
+
+    // The modern style takes over from here, with the limits of this search.
+    if (search_style() == SearchStyle::modern) {
+        const ModernLimits limits = modern_limits(position, first, last, timed);
+        modern_think(w, position, limits);
+        return result_after_move(position, line.moves[0].move);
     }
 
     // 5. A fresh search.

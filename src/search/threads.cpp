@@ -12,6 +12,7 @@
 #include "board/make_move.h"
 #include "engine/game_state.h"
 #include "search/iterate.h"
+#include "search/modern/modern_search.h"
 #include "search/ordering.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct HelperThread {
     Position position;
     UndoRecord history[MAX_UNDO];
     bool quit = false;                  // written before `go` is posted, read after it is taken
+    SearchStyle style = SearchStyle::classic;  // the search's style, likewise
     std::binary_semaphore go{0};        // posted by start_helpers (or to end the thread)
     std::binary_semaphore idle{0};      // posted by the helper when its search has ended
     pthread_t thread{};
@@ -45,6 +47,10 @@ int helpers_started = 0;                // started by the latest start_helpers (
 
 void helper_search(HelperThread& helper) {
     SearchWorker& worker = helper.worker;
+    if (helper.style == SearchStyle::modern) {
+        modern_helper_iterations(worker, helper.position);
+        return;
+    }
     clear_killers(worker);
     std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);  // this thread's own
     // No depth limit of its own: a helper that got past the main thread's last
@@ -103,7 +109,7 @@ int search_threads() { return requested_threads.load(); }
 
 int helper_thread_count() { return helper_count; }
 
-void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers) {
+void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers, SearchStyle style) {
     helpers_stop = 0;
     main_iteration = 0;
     const int count = with_helpers ? helper_count : 0;
@@ -124,6 +130,7 @@ void start_helpers(const Position& root, const SearchWorker& main, bool with_hel
         worker.in_check[0] = main.in_check[0];
         worker.root_pv.count = 1;
         worker.root_pv.moves[0] = main.root_pv.moves[0];
+        helper.style = style;
     }
     helpers_searching = helpers_started = count;
     for (int i = 0; i < count; ++i) helpers[i]->go.release();

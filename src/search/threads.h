@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/style.h"
 #include "search/worker.h"
 
 constexpr int MAX_SEARCH_THREADS = 256;
@@ -38,8 +39,10 @@ int search_threads();
 // sorted at main.ply_moves[0] .. main.ply_moves[1] and main.root_pv holds the
 // first of them: starts every helper (none when `with_helpers` is false) on a
 // copy of the root position, its history and that move list, on the main
-// thread's clock. Does nothing more with one thread.
-void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers);
+// thread's clock, running the iterations of the given style. Does nothing more
+// with one thread.
+void start_helpers(const Position& root, const SearchWorker& main, bool with_helpers,
+                   SearchStyle style = SearchStyle::classic);
 
 // Stops the helpers' searches, waits until every helper is idle, and adds
 // their counters into the main worker's statistics.

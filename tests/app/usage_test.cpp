@@ -75,7 +75,7 @@ TEST(Usage, HelpListsEveryOptionAndTheConsoleCommands) {
     EngineProcess engine({"--help"});
     const std::vector<std::string> lines = engine.read_all(10000);
     ASSERT_EQ(engine.wait_exit(10000), 0);
-    for (const char* option : {"noponder", "hash=N", "threads=N", "book=FILE", "time=N", "pgntobook=FILE", "ts=FILE",
+    for (const char* option : {"noponder", "hash=N", "threads=N", "style=STYLE", "book=FILE", "time=N", "pgntobook=FILE", "ts=FILE",
                                "bench [DEPTH]", "--help", "--version"})
         EXPECT_TRUE(has_prefix(lines, std::string("  ") + option + " ")) << option;
     EXPECT_TRUE(has_prefix(lines, "Console commands: db, eval, perft N, reps, see MOVE, book, help"));

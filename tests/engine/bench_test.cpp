@@ -14,25 +14,32 @@
 
 namespace {
 
+// The node signatures of both search styles at depth 4.
 constexpr const char* signature_depth_4 = "Nodes searched: 341961";
+constexpr const char* modern_signature_depth_4 = "Nodes searched: 46205";
 
 // Runs the bench with the arguments; every position gets a legal best move.
 // The signature is the last line but two, before the speed and the goodbye.
 struct BenchCase {
     const char* name;
     std::vector<std::string> arguments;
-    bool signature;  // the run gives the depth-4 signature
+    const char* signature;  // the node total the run gives; null: any total (several threads)
 };
 
 TEST(Bench, NodeSignatureAndMovesWhateverTheHashSizeAndThreadCount) {
     const BenchCase cases[] = {
         // The depth given as name=value, and the bench sizes its own tables:
         // with the 1 MB tables of "hash=1" the same searches take 341995 nodes.
-        {"hash=1 bench=4", {"hash=1", "bench=4"}, true},
-        // One thread given explicitly is the default.
-        {"threads=1 bench 4", {"threads=1", "bench", "4"}, true},
+        {"hash=1 bench=4", {"hash=1", "bench=4"}, signature_depth_4},
+        // One thread given explicitly is the default, and so is the classic style.
+        {"threads=1 bench 4", {"threads=1", "bench", "4"}, signature_depth_4},
+        {"style=classic bench 4", {"style=classic", "bench", "4"}, signature_depth_4},
         // Several threads: a node total, not the signature.
-        {"threads=2 bench 4", {"threads=2", "bench", "4"}, false},
+        {"threads=2 bench 4", {"threads=2", "bench", "4"}, nullptr},
+        // The modern style has a signature of its own, whatever the hash size.
+        {"style=modern bench 4", {"style=modern", "bench", "4"}, modern_signature_depth_4},
+        {"hash=1 style=modern bench=4", {"hash=1", "style=modern", "bench=4"}, modern_signature_depth_4},
+        {"style=modern threads=2 bench 4", {"style=modern", "threads=2", "bench", "4"}, nullptr},
     };
     for (const BenchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +48,7 @@ TEST(Bench, NodeSignatureAndMovesWhateverTheHashSizeAndThreadCount) {
         EXPECT_EQ(engine.wait_exit(), 0);
         ASSERT_GE(lines.size(), 3u);
         if (c.signature)
-            EXPECT_EQ(lines[lines.size() - 3], signature_depth_4);
+            EXPECT_EQ(lines[lines.size() - 3], c.signature);
         else
             EXPECT_EQ(lines[lines.size() - 3].rfind("Nodes searched: ", 0), 0u);
         EXPECT_EQ(lines[lines.size() - 2].rfind("Nodes/second: ", 0), 0u);

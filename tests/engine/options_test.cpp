@@ -73,6 +73,41 @@ TEST(Options, ThreadCounts) {
     EXPECT_EQ(features({"threads=4"}), plain);
 }
 
+TEST(Options, SearchStyles) {
+    // The style the engine searches with shows as the UCI option's value.
+    auto style_shown = [](const std::vector<std::string>& lines) {
+        const std::string prefix = "option name Style type combo default ";
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        return std::string("(no Style option)");
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        const char* refused;  // null: accepted
+        const char* shown;
+    } cases[] = {
+        {{}, nullptr, "classic var classic var modern"},
+        {{"style=modern"}, nullptr, "modern var classic var modern"},
+        {{"style=modern", "style=classic"}, nullptr, "classic var classic var modern"},
+        {{"style=fast"}, "Error (style must be classic or modern; keeping classic): style=fast", "classic var classic var modern"},
+        {{"style="}, "Error (style must be classic or modern; keeping classic): style=", "classic var classic var modern"},
+        {{"style=Modern"}, "Error (style must be classic or modern; keeping classic): style=Modern",
+         "classic var classic var modern"},
+        {{"style=modern", "style=modernist"}, "Error (style must be classic or modern; keeping modern): style=modernist",
+         "modern var classic var modern"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const std::vector<std::string> lines = run_with(c.arguments, {"uci", "isready"});
+        if (c.refused)
+            EXPECT_TRUE(has_line(lines, c.refused)) << testing::PrintToString(lines);
+        else
+            EXPECT_FALSE(has_prefix(lines, "Error")) << testing::PrintToString(lines);
+        EXPECT_EQ(style_shown(lines), c.shown);
+        EXPECT_TRUE(has_line(lines, "readyok"));
+    }
+}
+
 TEST(Options, OtherArgumentsAreIgnoredAndAnyLengthIsSafe) {
     const std::string huge(100000, '9');
     const std::vector<std::string> lines =

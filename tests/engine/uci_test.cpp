@@ -473,6 +473,7 @@ TEST(Uci, Handshake) {
         "option name Book File type string default book.dat",
         "option name Move Overhead type spin default 100 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 256",
+        "option name Style type combo default classic var classic var modern",
         "uciok",
     };
     EXPECT_EQ(engine.lines, expected);
@@ -527,6 +528,13 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
         {"setoption name Threads value 2.5",
          "info string option Threads: \"2.5\" is not a whole number; nothing changed"},
         {"setoption name Threadz value 2", "info string no such option: Threadz"},
+        {"setoption name Style value modern", ""},
+        {"setoption name style value Classic", ""},  // values in any case too
+        {"setoption name Style value fast", "info string option Style: \"fast\" is not one of its values; nothing changed"},
+        {"setoption name Style", "info string option Style: \"\" is not one of its values; nothing changed"},
+        {"setoption name Style value MODERN", ""},
+        {"setoption name Style value modern classic",
+         "info string option Style: \"modern classic\" is not one of its values; nothing changed"},
         {"setoption name", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
         {"setoption Hash 16", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
         {"setoption name Book File value no such book.bin", "info string opening book no such book.bin NOT found."},
@@ -547,7 +555,8 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
                              "option name OwnBook type check default false",
                              "option name Book File type string default no such book.bin",
                              "option name Move Overhead type spin default 250 min 0 max 5000",
-                             "option name Threads type spin default 3 min 1 max 256"})
+                             "option name Threads type spin default 3 min 1 max 256",
+                             "option name Style type combo default modern var classic var modern"})
         EXPECT_TRUE(has_line(seen, line)) << line << "\n" << tail(seen);
     EXPECT_EQ(engine.quit(), 0);
     // The Hash changes reached the tables: 8 megabytes are 4 a table.

@@ -151,11 +151,11 @@ class Settings:
         self.args = args
 
 
-def play_game(settings, specs, fen, first_is_white):
+def play_game(settings, setups, fen, first_is_white):
     """One game; returns (result for White: 1, 0.5 or 0, reason, counts of
     problems by engine index)."""
     args = settings.args
-    engines = [Engine(*spec) for spec in specs]
+    engines = [Engine(*setup) for setup in setups]
     problems = {"forfeit": [0, 0], "illegal": [0, 0], "crash": [0, 0]}
     white_index = 0 if first_is_white else 1
     position = chessrules.Position(fen)
@@ -304,7 +304,7 @@ def main():
         parser.error("give --tc or --nodes")
     settings = Settings(args)
     openings = [line.strip() for line in open(args.openings) if line.strip() and not line.startswith("#")]
-    specs = [(args.engine1, args.proto1, "engine1", args.option1), (args.engine2, args.proto2, "engine2", args.option2)]
+    setups = [(args.engine1, args.proto1, "engine1", args.option1), (args.engine2, args.proto2, "engine2", args.option2)]
     jobs = queue.Queue()
     for g in range(args.games):
         jobs.put((g, openings[(g // 2) % len(openings)], g % 2 == 0))
@@ -319,7 +319,7 @@ def main():
                 g, fen, first_white = jobs.get_nowait()
             except queue.Empty:
                 return
-            result, reason, problems = play_game(settings, specs, fen, first_white)
+            result, reason, problems = play_game(settings, setups, fen, first_white)
             first_points = result if first_white else 1 - result
             with lock:
                 key = "w" if first_points == 1 else "l" if first_points == 0 else "d"

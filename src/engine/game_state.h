@@ -14,8 +14,8 @@
 #include <functional>
 #include <cstdint>
 #include <cstdio>
-#include <semaphore>
 
+#include "app/semaphore.h"
 #include "board/position.h"
 #include "engine/timeman.h"
 #include "moves/move.h"
@@ -104,9 +104,9 @@ struct GameState {
     std::atomic<int32_t> uci_stop{0};            // "stop": the search ends and answers
     FILE* book_file = nullptr;                   // the book (book.dat or book=FILE), opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
-    std::counting_semaphore<> position_lock{1};
-    std::counting_semaphore<> output_lock{1};
-    std::counting_semaphore<> go_signal{0};      // one post per search request
+    Semaphore position_lock{1};
+    Semaphore output_lock{1};
+    Semaphore go_signal{0};      // one post per search request
 };
 
 // The kinds of a UCI "go".

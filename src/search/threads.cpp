@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <semaphore>
 
 #include "app/log.h"
+#include "app/semaphore.h"
 #include "board/make_move.h"
 #include "engine/game_state.h"
 #include "search/iterate.h"
@@ -28,8 +28,8 @@ struct HelperThread {
     UndoRecord history[MAX_UNDO];
     bool quit = false;                  // written before `go` is posted, read after it is taken
     SearchStyle style = SearchStyle::classic;  // the search's style, likewise
-    std::binary_semaphore go{0};        // posted by start_helpers (or to end the thread)
-    std::binary_semaphore idle{0};      // posted by the helper when its search has ended
+    Semaphore go{0};                    // posted by start_helpers (or to end the thread)
+    Semaphore idle{0};                  // posted by the helper when its search has ended
     pthread_t thread{};
 };
 

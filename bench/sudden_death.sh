@@ -7,7 +7,8 @@
 # UCI. Prints each run's score line and the games Corvane lost on time; the
 # exit status is 1 when it lost any on time.
 #
-# Usage: bench/sudden_death.sh [CORVANE] [GAMES] ["0:1 0:2"] ["xboard uci"]
+# Usage: bench/sudden_death.sh [CORVANE] [GAMES] ["0:1 0:2"] ["xboard uci"] [ARGS]
+# ARGS are Corvane's command-line arguments (e.g. "style=modern").
 # Timing depends on the machine's load: run it on a quiet machine.
 set -u
 here=$(cd "${0%/*}" && pwd)
@@ -15,6 +16,7 @@ engine=${1:-$here/../build/corvane}
 games=${2:-100}
 tcs=${3:-0:1 0:2}
 protocols=${4:-xboard uci}
+engine_args=${5:-}
 lost_total=0
 for protocol in $protocols; do
     for tc in $tcs; do
@@ -22,7 +24,7 @@ for protocol in $protocols; do
         [ "$protocol" = uci ] && uci_flag=--uci
         out=$(mktemp)
         python3 "$here/../tests/xboard/xboard_games.py" "$engine" --suite long $uci_flag --opponent fairymax \
-            --games "$games" --ponder never --tc "$tc" --inc 0 >"$out" 2>&1
+            --games "$games" --ponder never --tc "$tc" --inc 0 --engine-args "$engine_args" >"$out" 2>&1
         # "  game N: White - Black RESULT {reason} (M moves)": Corvane lost on
         # time when the reason speaks of time and the other side won.
         lost=$(awk 'BEGIN { IGNORECASE = 1 }

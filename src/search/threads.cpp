@@ -184,6 +184,10 @@ void raise_stop_on_limits(const SearchWorker& worker, bool stop_main) {
     if (helpers_stop.exchange(1) == 0 && stop_main) game.stop_search = 1;
 }
 
+void raise_stop_from_helper(std::atomic<int32_t>& main_stop) {
+    if (helpers_stop.exchange(1) == 0) main_stop.store(1);
+}
+
 int main_completed_iteration() { return main_iteration.load(std::memory_order_relaxed); }
 
 int next_iteration(const SearchWorker& worker, int completed) {

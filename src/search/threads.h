@@ -71,6 +71,11 @@ uint64_t nodes_of_every_thread();
 // to the main thread.
 void raise_stop_on_limits(const SearchWorker& worker, bool stop_main);
 
+// The same for a helper of a search whose main thread polls `main_stop` (the
+// modern search's own flag): every thread stops, the main thread only while the
+// helpers still search.
+void raise_stop_from_helper(std::atomic<int32_t>& main_stop);
+
 // The main thread's last completed iteration in the running search (0: none).
 int main_completed_iteration();
 

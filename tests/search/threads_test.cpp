@@ -16,6 +16,7 @@
 #include "moves/notation.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "support/clock.h"
 #include "support/search_fixture.h"
@@ -240,14 +241,19 @@ TEST_F(ThreadedSearch, HelpersKeepTheLimitsWhileTheMainThreadWaits) {
     ASSERT_TRUE(set_search_threads(threads));
     const struct {
         const char* name;
+        SearchStyle style;
         uint64_t nodes_after_hold;
         int64_t clock_at_hold;  // the time limits are 500
     } cases[] = {
-        {"node limit", 200000, 0},
-        {"clock", 0, 501},
+        {"node limit", SearchStyle::classic, 200000, 0},
+        {"clock", SearchStyle::classic, 0, 501},
+        // (The modern search takes its node budget when it starts.)
+        {"modern, clock", SearchStyle::modern, 0, 501},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        set_search_style(c.style);
+        game.fixed_move_time = 500;  // the modern search's limits
         held_clock_now = 0;
         clock_at_hold = c.clock_at_hold;
         nodes_after_hold = c.nodes_after_hold;
@@ -272,6 +278,8 @@ TEST_F(ThreadedSearch, HelpersKeepTheLimitsWhileTheMainThreadWaits) {
         }
         expect_legal_line(c.name);
     }
+    set_search_style(SearchStyle::classic);
+    game.fixed_move_time = 0;
 }
 
 // A search that ends before its depth (here by a node limit) plays a helper's

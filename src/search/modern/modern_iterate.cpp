@@ -20,6 +20,9 @@
 
 namespace {
 
+// The limits of the running search, for its helpers (set before they start).
+const ModernLimits* running_limits = nullptr;
+
 constexpr int32_t ASPIRATION_DEPTH = 4;   // iterations from this one on start with a narrow window
 constexpr int32_t ASPIRATION_WINDOW = 25;
 
@@ -210,6 +213,7 @@ void modern_think(SearchWorker& w, Position& p, const ModernLimits& limits) {
 
     t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p);
     EngineLogf(1, "modern time: optimum %d, maximum %d\n", limits.budget.optimum, limits.budget.maximum);
+    running_limits = &limits;
     start_helpers(p, w, true, SearchStyle::modern);
     iterations(*t, p, limits.max_depth);
     stop_helpers(w);
@@ -231,6 +235,7 @@ void modern_helper_iterations(SearchWorker& w, Position& p) {
     ModernThread* const t = modern_thread(w.index);
     if (t == nullptr) return;
     reset_modern_thread(*t, w, nullptr);
+    t->shared = running_limits;
     t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p);
     iterations(*t, p, MAX_PLY - 1);
 }

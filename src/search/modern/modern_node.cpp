@@ -145,16 +145,23 @@ bool modern_stopped(const ModernThread& t) { return search_stopped(*t.worker); }
 
 void modern_count_node(ModernThread& t, uint64_t& counter) {
     count_node(counter);
-    if (t.limits == nullptr) return;
+    if (t.shared == nullptr) return;
     SearchStats& s = t.worker->stats;
-    const ModernLimits& l = *t.limits;
+    const ModernLimits& l = *t.shared;
     if (++s.nodes_since_check < (l.node_limit != 0 ? NODE_LIMIT_INTERVAL : CLOCK_INTERVAL)) return;
     s.nodes_since_check = 0;
-    report_progress(*t.worker);
-    bool stop = l.node_limit != 0 && s.nodes + s.qnodes + helper_nodes() >= l.node_limit;
+    // Every thread keeps the limits: with more threads than cores the main
+    // thread may not run for a while, and a helper then stops the search.
+    const bool main = t.limits != nullptr;
+    if (main) report_progress(*t.worker);
+    bool stop = l.node_limit != 0 && nodes_of_every_thread() >= l.node_limit;
     if (!stop && l.pondering->load(std::memory_order_relaxed) == 0)
         stop = read_clock() - s.start_time >= l.budget.maximum;
-    if (stop) l.stop->store(1);
+    if (!stop) return;
+    if (main)
+        l.stop->store(1);
+    else
+        raise_stop_from_helper(*l.stop);
 }
 
 void modern_reward_quiet(ModernThread& t, const Position& p, int ply, int depth, Move best, const Move* tried,

@@ -38,6 +38,7 @@ ModernThread* modern_thread(int index) {
 void reset_modern_thread(ModernThread& t, SearchWorker& worker, const ModernLimits* limits) {
     t.worker = &worker;
     t.limits = limits;
+    t.shared = limits;
     t.sel_depth = 0;
     t.root_depth = 0;
     t.null_min_ply = 0;

@@ -43,6 +43,7 @@ constexpr int FRAME_OFFSET = 2;
 struct ModernThread {
     SearchWorker* worker;
     const ModernLimits* limits;   // the main thread's limits; null for a helper
+    const ModernLimits* shared;   // the search's limits on every thread (its clock and node budget)
     int32_t sel_depth;            // deepest ply reached in this search
     int32_t root_depth;           // the iteration being searched
     int32_t null_min_ply;         // no null move before this ply (while a null move is verified)

@@ -133,6 +133,7 @@ void reset_game_state() {
     game.ponder_move = 0;
     game.node_limit = 0;
     game.check_interval = DEFAULT_CHECK_INTERVAL;
+    game.answer_deadline = INT32_MAX;
     game.search_move_count = 0;
     game.uci_go = UCI_GO_TIMED;
     game.uci_stop = 0;

@@ -45,6 +45,7 @@ struct GameState {
     std::atomic<int32_t> moves_to_go{0};         // moves until the control (UCI "movestogo"); 0 not given
     std::atomic<int32_t> soft_time_limit{0};     // milliseconds from the start of the search
     std::atomic<int32_t> hard_time_limit{0};     // used while the root search has failed low
+    std::atomic<int32_t> answer_deadline{INT32_MAX};  // the latest answer, first iteration or not (timeman.h)
     std::atomic<int64_t> last_command_time{0};   // read_clock() at the latest command token
     std::atomic<Move> ponder_move{0};            // the reply the engine expects
     std::atomic<int32_t> post_thinking{1};       // "post" 1, "nopost" 0: thinking lines on standard output

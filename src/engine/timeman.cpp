@@ -91,6 +91,7 @@ void set_time_limits() {
     auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     game.soft_time_limit = clamp32(soft);
     game.hard_time_limit = clamp32(hard);
+    game.answer_deadline = clamp32(fixed > 0 ? hard : std::max<int64_t>(hard, time_left / 2));
     char increment[32];
     format_seconds(increment, sizeof increment, increment_ms);
     EngineLogf(0, "time left=%d, inc=%s\n", time_left, increment);

@@ -27,6 +27,11 @@ constexpr int32_t TIME_MARGIN_DIVISOR = 32;   // plus 1/32 of the time left
 // (hard) of the time left plus the whole increment, never more than the time
 // left minus the safety margin. The log shows the increment in seconds, with
 // its fraction when it has one ("inc=2", "inc=0.5").
+//
+// Also sets answer_deadline: the search answers by then even when its first
+// iteration is still running (the time limits are passed only to complete
+// that iteration). Half the time left, and never before the hard limit; the
+// hard limit itself for a fixed time per move.
 void set_time_limits();
 
 // Reads seconds written as a decimal number with an optional sign and fraction

@@ -85,8 +85,12 @@ ModernLimits modern_limits(const Position& position, MoveEntry* first, MoveEntry
         if (moves_to_go <= 0 && per_control > 0) moves_to_go = per_control - (position.ply_count / 2) % per_control;
         limits.budget = modern_time_budget({game.engine_time_left.load(), game.level_increment_ms.load(), moves_to_go,
                                             game.fixed_move_time.load(), game.time_margin.load()});
+        limits.deadline = game.fixed_move_time.load() > 0
+                              ? limits.budget.maximum
+                              : std::max(limits.budget.maximum, game.engine_time_left.load() / 2);
     } else {
         limits.budget = {game.soft_time_limit.load(), game.soft_time_limit.load()};
+        limits.deadline = limits.budget.maximum;
     }
     limits.timed = timed != 0;
     limits.pondering = &game.pondering;
@@ -370,6 +374,12 @@ int iterative_deepening(Position& position, int timed) {
         int32_t max_ply = 0;
         entry->score = -quiesce(w, position, quiet_line, -INFINITE_SCORE, INFINITE_SCORE, 1, 0, max_ply);
         Unmake(position);
+        // Stopped before every move has its score (an answer due at once): the
+        // moves without a true score go last.
+        if (search_stopped(w)) {
+            std::for_each(entry, last, [](MoveEntry& e) { e.score = -INFINITE_SCORE; });
+            break;
+        }
     }
 
     // 7. The best of them leads.

@@ -111,6 +111,8 @@ using QuiesceCopy = int32_t (*)(SearchWorker&, Position&, PvLine&, int32_t, int3
         w.in_check[ply + 1] = side_to_move_in_check(p);
         const int32_t score = -self(w, p, child, -beta, -alpha, ply + 1, first && follow_pv ? 1 : 0, max_ply);
         Unmake(p);
+        // A stopped search unwinds at once (its scores are not used).
+        if (search_stopped(w)) return 0;
         if (score >= beta) return beta;
         if (score > alpha) {
             // The best move so far with its child's line; alpha only rises, so

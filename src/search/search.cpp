@@ -44,10 +44,14 @@ bool limits_reached(SearchWorker& worker) {
     if (game.pondering.load(std::memory_order_relaxed) == 0) {
         // The limit in force is the main thread's: its root decides the move.
         const int32_t limit = read_failed_low(main_worker.stats) ? game.hard_time_limit.load() : game.soft_time_limit.load();
-        if (read_clock() - stats.start_time >= limit) {
+        const int64_t elapsed = read_clock() - stats.start_time;
+        if (elapsed >= limit) {
             const bool answer_ready = (main ? worker.completed_depth : main_completed_iteration()) > 0;
-            raise_stop_on_limits(worker, answer_ready);
-            if (answer_ready || !main) return true;
+            // Without a completed iteration the main thread goes on, until an
+            // answer any later would come too late: it then plays what it has.
+            const bool too_late = main && elapsed >= game.answer_deadline.load(std::memory_order_relaxed);
+            raise_stop_on_limits(worker, answer_ready || too_late);
+            if (answer_ready || too_late || !main) return true;
         }
         report_progress(worker);
     }
@@ -58,6 +62,7 @@ bool limits_reached(SearchWorker& worker) {
 uint32_t search_check_interval() {
     const uint32_t interval = game.check_interval.load();
     if (game.node_limit.load() != 0 && game.hard_time_limit.load() == INT32_MAX) return interval;
+    if (game.answer_deadline.load() < TIGHT_DEADLINE) return std::min(interval, TIGHT_CHECK_INTERVAL);
     return std::min(interval, CLOCK_CHECK_INTERVAL);
 }
 

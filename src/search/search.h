@@ -78,10 +78,13 @@ inline bool out_of_time(SearchWorker& worker) {
 // Nodes between two checks, for a search about to start: at most
 // CLOCK_CHECK_INTERVAL when the search has a clock (a few milliseconds of any
 // thread's search, so that no limit is passed by more), and check_interval
-// alone for a node limit without a clock, whose counts depend on it.
+// alone for a node limit without a clock, whose counts depend on it. When
+// the answer is due within TIGHT_DEADLINE milliseconds, TIGHT_CHECK_INTERVAL.
 uint32_t search_check_interval();
 
 constexpr uint32_t CLOCK_CHECK_INTERVAL = 1024;
+constexpr uint32_t TIGHT_CHECK_INTERVAL = 128;
+constexpr int32_t TIGHT_DEADLINE = 20;
 
 // The null move: side to move and en-passant square change; no history record.
 int make_null_move(Position& position);

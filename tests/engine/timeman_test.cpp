@@ -17,28 +17,29 @@ struct LimitCase {
     int32_t soft;
     int32_t hard;
     const char* logged_increment;  // seconds, as the log shows them
+    int32_t deadline;              // the answer's, first iteration or not: half the time left, at least hard
 };
 
 TEST(TimeLimits, FormulaAndCap) {
     const LimitCase cases[] = {
         // A 25th and a 10th of the time left, plus the increment.
-        {0, 250, 0, 10, 25, "0"},
-        {0, 60000, 2000, 4400, 8000, "2"},
-        {0, 300000, 0, 12000, 30000, "0"},
+        {0, 250, 0, 10, 25, "0", 125},
+        {0, 60000, 2000, 4400, 8000, "2", 30000},
+        {0, 300000, 0, 12000, 30000, "0", 150000},
         // A fraction of a second counts in full.
-        {0, 60000, 500, 2900, 6500, "0.5"},
-        {0, 60000, 1250, 3650, 7250, "1.25"},
-        {0, 60000, 100, 2500, 6100, "0.1"},
+        {0, 60000, 500, 2900, 6500, "0.5", 30000},
+        {0, 60000, 1250, 3650, 7250, "1.25", 30000},
+        {0, 60000, 100, 2500, 6100, "0.1", 30000},
         // A fixed time per move wins whatever the clock says.
-        {5000, 250, 2000, 5000, 5000, "2"},
+        {5000, 250, 2000, 5000, 5000, "2", 5000},
         // Nothing on the clock: both 0, the search stops at its first check.
-        {0, 0, 0, 0, 0, "0"},
+        {0, 0, 0, 0, 0, "0", 0},
         // An increment larger than the clock is capped at the time left less the
         // margin (100 ms + 1/32 of the time left).
-        {0, 250, 2000, 143, 143, "2"},
-        {0, 1000, 1000, 869, 869, "1"},
-        {0, 1000, 1500, 869, 869, "1.5"},
-        {0, 24, 0, 0, 0, "0"},
+        {0, 250, 2000, 143, 143, "2", 143},
+        {0, 1000, 1000, 869, 869, "1", 869},
+        {0, 1000, 1500, 869, 869, "1.5", 869},
+        {0, 24, 0, 0, 0, "0", 12},
     };
     for (const LimitCase& c : cases) {
         game.fixed_move_time = c.fixed;
@@ -49,6 +50,7 @@ TEST(TimeLimits, FormulaAndCap) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(game.soft_time_limit.load(), c.soft) << c.time_left << "+" << c.increment_ms;
         EXPECT_EQ(game.hard_time_limit.load(), c.hard) << c.time_left << "+" << c.increment_ms;
+        EXPECT_EQ(game.answer_deadline.load(), c.deadline) << c.time_left << "+" << c.increment_ms;
         char expected[200];
         std::snprintf(expected, sizeof expected, "time left=%d, inc=%s\nsoft time limit: %d\nhard time limit: %d\n",
                       c.time_left, c.logged_increment, c.soft, c.hard);
@@ -57,6 +59,7 @@ TEST(TimeLimits, FormulaAndCap) {
     game.fixed_move_time = 0;
     game.engine_time_left = 0;
     game.level_increment_ms = 0;
+    game.answer_deadline = INT32_MAX;
 }
 
 TEST(TimeLimits, IncrementWordsAsMilliseconds) {

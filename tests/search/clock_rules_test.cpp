@@ -65,6 +65,7 @@ class ClockRules : public SearchFixture {
         game.hard_time_limit = 1 << 30;
         game.stop_search = 0;
         game.whole_move_time = 0;
+        game.answer_deadline = INT32_MAX;
         set_search_threads(1);
         SearchFixture::TearDown();
     }
@@ -191,6 +192,33 @@ TEST_F(ClockRules, NoTimeLeftAnswersAfterTheFirstIteration) {
         EXPECT_EQ(iteration_nodes(output_).size(), 2u) << "not the first iteration alone:\n" << output_;
         EXPECT_EQ(nodes_searched(), t[1]);
         EXPECT_GT(root_pv.count, 0);
+    }
+}
+
+// With limits of 0 a first iteration that takes long (Kiwipete's scores every
+// root move with a quiescence search of thousands of nodes) runs on only to
+// the answer's deadline: past it the move would come later than the time
+// left. Stopped there, the answer is a legal move, the best of those whose
+// first score was complete; a deadline after the iteration leaves it whole.
+TEST_F(ClockRules, TheDeadlineCutsALongFirstIteration) {
+    const int32_t unlimited = 1 << 30;
+    search_with_limits(FAILS_LOW, 1, 0, unlimited, unlimited);
+    const int64_t long_first = nodes_searched();
+    const Move whole_answer = root_pv.moves[0].move;
+    ASSERT_GT(long_first, 8 * static_cast<int64_t>(CLOCK_CHECK_INTERVAL));
+    for (const int64_t deadline : {long_first / 8, long_first / 2, long_first * 2}) {
+        SCOPED_TRACE(deadline);
+        game.answer_deadline = static_cast<int32_t>(deadline);
+        search_with_limits(FAILS_LOW, 8, 1, 0, 0);
+        const int64_t earliest = std::min(deadline, long_first);
+        EXPECT_GE(nodes_searched(), earliest);
+        EXPECT_LE(nodes_searched(), earliest + CLOCK_CHECK_INTERVAL + 2 + MAX_PLY);
+        ASSERT_GT(root_pv.count, 0);
+        PvLine line = root_pv;
+        EXPECT_EQ(validate_pv(position_, line), 1);
+        if (deadline > long_first) {
+            EXPECT_EQ(root_pv.moves[0].move, whole_answer);
+        }
     }
 }
 

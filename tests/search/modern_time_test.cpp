@@ -120,6 +120,34 @@ TEST_F(ModernClockRules, TheSearchNeverPassesTheHardLimit) {
     }
 }
 
+// A first iteration longer than the hard limit (Kiwipete's, here some 300
+// milliseconds of the test's clock) is completed when the time left allows
+// it, and cut at the deadline, half the time left, when it does not; either
+// way the answer is a legal move.
+TEST_F(ModernClockRules, TheFirstIterationRunsToTheDeadline) {
+    ScopedClock clock(node_clock);
+    const struct {
+        int32_t time_left;
+        bool completes;
+    } cases[] = {{2000, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time_left);
+        clear_hash_tables();
+        setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+        game.engine_time_left = c.time_left;
+        const ModernTimeBudget budget = modern_time_budget({c.time_left, 0, 0, 0, TIME_MARGIN_BASE});
+        ASSERT_LT(budget.maximum, 300);
+        run(MAX_PLY - 1, 1);
+        const int64_t used = node_clock() - last_search_stats.start_time;
+        EXPECT_EQ(main_worker.completed_depth >= 1, c.completes) << "after " << used;
+        EXPECT_LE(used, std::max(budget.maximum, c.time_left / 2) + 1024 / 16);
+        ASSERT_GT(root_pv.count, 0);
+        PvLine line = root_pv;
+        EXPECT_EQ(validate_pv(position_, line), 1);
+        game.stop_search = 0;
+    }
+}
+
 // More moves to go means a smaller share: the same search stops earlier.
 TEST_F(ModernClockRules, MovesToGoAreRespected) {
     ScopedClock clock(node_clock);

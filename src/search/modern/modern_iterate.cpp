@@ -202,6 +202,11 @@ void modern_think(SearchWorker& w, Position& p, const ModernLimits& limits) {
         make_move(p, e->move);
         e->score = -modern_quiesce(*t, p, -INFINITE_SCORE, INFINITE_SCORE, 1);
         Unmake(p);
+        // Stopped before every move has its score: the others go last.
+        if (modern_stopped(*t)) {
+            std::for_each(e, last, [](MoveEntry& m) { m.score = -INFINITE_SCORE; });
+            break;
+        }
     }
     sort_root_moves(first, last);
     line.count = 1;

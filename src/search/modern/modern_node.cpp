@@ -148,15 +148,29 @@ void modern_count_node(ModernThread& t, uint64_t& counter) {
     if (t.shared == nullptr) return;
     SearchStats& s = t.worker->stats;
     const ModernLimits& l = *t.shared;
-    if (++s.nodes_since_check < (l.node_limit != 0 ? NODE_LIMIT_INTERVAL : CLOCK_INTERVAL)) return;
+    // (A node limit, or next to no time, is looked at more often.)
+    const bool often = l.node_limit != 0 || (l.timed && l.deadline < TIGHT_DEADLINE);
+    if (++s.nodes_since_check < (often ? NODE_LIMIT_INTERVAL : CLOCK_INTERVAL)) return;
     s.nodes_since_check = 0;
     // Every thread keeps the limits: with more threads than cores the main
     // thread may not run for a while, and a helper then stops the search.
     const bool main = t.limits != nullptr;
     if (main) report_progress(*t.worker);
     bool stop = l.node_limit != 0 && nodes_of_every_thread() >= l.node_limit;
-    if (!stop && l.pondering->load(std::memory_order_relaxed) == 0)
-        stop = read_clock() - s.start_time >= l.budget.maximum;
+    if (!stop && l.pondering->load(std::memory_order_relaxed) == 0) {
+        // The hard limit stops the search once the main thread has completed
+        // an iteration; until then only the helpers stop, and the main thread
+        // goes on to the deadline.
+        const int64_t elapsed = read_clock() - s.start_time;
+        if (elapsed >= l.budget.maximum) {
+            const bool answer_ready = (main ? t.worker->completed_depth : main_completed_iteration()) > 0;
+            if (!answer_ready && elapsed < l.deadline) {
+                if (!main) raise_stop_on_limits(*t.worker, false);
+                return;
+            }
+            stop = true;
+        }
+    }
     if (!stop) return;
     if (main)
         l.stop->store(1);

@@ -21,6 +21,7 @@ struct ModernLimits {
     int32_t max_depth;                        // iterations, at most MAX_PLY - 1
     uint64_t node_limit;                      // nodes of both kinds on all threads; 0 none
     ModernTimeBudget budget;                  // soft base share and hard limit, milliseconds from the start
+    int32_t deadline;                         // past the hard limit only to complete iteration 1, never past this
     bool timed;                               // the driver may also stop between iterations by the soft limit
     const std::atomic<int32_t>* pondering;    // while set the clock does not apply (a ponder search, an analysis)
     std::atomic<int32_t>* stop;               // set to stop the search; the search sets it at its limits

@@ -65,6 +65,14 @@ std::string info_value(const std::string& line, const std::string& word) {
     return "";
 }
 
+// The most nodes a search of "go nodes N" on `threads` threads may report:
+// every thread compares the total with the budget within a check interval of
+// its own nodes (N / 64, at least 1 and at most DEFAULT_CHECK_INTERVAL), and
+// once stopped goes at most one line deeper.
+uint64_t node_budget_bound(uint64_t nodes, uint64_t threads) {
+    return nodes + threads * (std::clamp<uint64_t>(nodes / 64, 1, DEFAULT_CHECK_INTERVAL) + 2 + MAX_PLY);
+}
+
 // The move of a "bestmove" line.
 std::string best_of(const std::string& line) {
     const std::vector<std::string> w = words(line);
@@ -768,7 +776,7 @@ TEST(Uci, GoModes) {
             // The budget holds, up to one check interval beyond it.
             for (const std::string& line : search)
                 if (starts(line, "info depth")) {
-                    EXPECT_LE(std::stoull(info_value(line, "nodes")), 21000u) << line;
+                    EXPECT_LE(std::stoull(info_value(line, "nodes")), node_budget_bound(20000, 1)) << line;
                 }
         }
         // No result lines: they are not UCI's.
@@ -1157,7 +1165,7 @@ TEST(Uci, SearchOnSeveralThreads) {
     EXPECT_TRUE(legal_after(moves, best_of(budget.back()))) << tail(budget);
     for (const std::string& line : budget)
         if (starts(line, "info depth")) {
-            EXPECT_LE(std::stoull(info_value(line, "nodes")), 30000u + 30000u / 2) << line;
+            EXPECT_LE(std::stoull(info_value(line, "nodes")), node_budget_bound(30000, 2)) << line;
         }
 
     // Back to one thread: the helper ends with the option.

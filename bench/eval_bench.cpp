@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
 
     init_engine_tables();
     static Position positions[POSITION_COUNT];
+    static PawnCache pawn_cache;  // as a searching thread keeps one
     for (int i = 0; i < POSITION_COUNT; ++i) {
         if (!settspos(positions[i], bench_fens[i])) {
             std::fprintf(stderr, "bad bench position: %s\n", bench_fens[i]);
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     int64_t sum = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long long round = 0; round < rounds; ++round)
-        for (int i = 0; i < POSITION_COUNT; ++i) sum += evaluate(positions[i]);
+        for (int i = 0; i < POSITION_COUNT; ++i) sum += evaluate(positions[i], pawn_cache);
     const auto stop = std::chrono::steady_clock::now();
 
     const long long done = rounds * POSITION_COUNT;

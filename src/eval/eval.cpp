@@ -15,24 +15,12 @@ int32_t lost_rights_penalty(bool short_right, bool long_right) {
 
 constexpr Bitboard bits(int a, int b) { return (Bitboard{1} << a) | (Bitboard{1} << b); }
 
-// The pawn term reads nothing but the two pawn sets and the material on the
-// board, and a search meets the same few of those again and again: each thread
-// keeps the last score seen in each slot. A slot still zero holds the term of
-// no pawns and no material, which is 0, so it is never wrong.
-struct PawnCacheEntry {
-    Bitboard white_pawns, black_pawns;
-    int32_t material;
-    int32_t score;
-};
-constexpr int PAWN_CACHE_BITS = 14;
-thread_local PawnCacheEntry pawn_cache[1 << PAWN_CACHE_BITS];
-
-int32_t cached_pawn_score(const Position& position) {
+int32_t cached_pawn_score(const Position& position, PawnCache& cache) {
     const Bitboard white = position.white_pawns, black = position.black_pawns;
     const int32_t material = position.white_material + position.black_material;
     const uint64_t mix = white * 0x9E3779B97F4A7C15ULL ^ black * 0xC2B2AE3D27D4EB4FULL ^
                          static_cast<uint64_t>(material) * 0x165667B19E3779F9ULL;
-    PawnCacheEntry& entry = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
+    PawnCacheEntry& entry = cache.slots[mix >> (64 - PAWN_CACHE_BITS)];
     if (entry.white_pawns != white || entry.black_pawns != black || entry.material != material)
         entry = {white, black, material, evaluate_pawns(position)};
     return entry.score;
@@ -42,14 +30,16 @@ int32_t cached_pawn_score(const Position& position) {
 
 namespace {
 
-// The whole evaluation, built twice below.
-[[gnu::always_inline]] inline int32_t evaluate_position(const Position& position) {
+// The whole evaluation, built four times below: with and without the
+// population-count instruction, with a pawn memory and without one.
+[[gnu::always_inline]] inline int32_t evaluate_position(const Position& position, PawnCache* cache) {
     // Each side has at most one minor piece and there are no pawns: nobody can mate.
     if ((position.white_pawns | position.black_pawns) == 0 && position.white_material < 600 &&
         position.black_material < 600)
         return 0;
 
-    int32_t score = cached_pawn_score(position) + evaluate_bishops(position) + evaluate_knights(position) +
+    const int32_t pawns = cache != nullptr ? cached_pawn_score(position, *cache) : evaluate_pawns(position);
+    int32_t score = pawns + evaluate_bishops(position) + evaluate_knights(position) +
                     evaluate_queens(position) + evaluate_rooks(position) + evaluate_king(position);
     const int32_t stage = position.game_stage;
     if (stage == 0) score += evaluate_development(position);
@@ -63,15 +53,27 @@ namespace {
 // run a copy in which the mobility and pawn counts compile to that instruction;
 // the others run the portable copy. Both copies inline every term.
 [[gnu::target("popcnt"), gnu::flatten]] int32_t evaluate_with_popcnt(const Position& position) {
-    return evaluate_position(position);
+    return evaluate_position(position, nullptr);
 }
 
-[[gnu::flatten]] int32_t evaluate_portable(const Position& position) { return evaluate_position(position); }
+[[gnu::flatten]] int32_t evaluate_portable(const Position& position) { return evaluate_position(position, nullptr); }
+
+[[gnu::target("popcnt"), gnu::flatten]] int32_t evaluate_with_popcnt(const Position& position, PawnCache& cache) {
+    return evaluate_position(position, &cache);
+}
+
+[[gnu::flatten]] int32_t evaluate_portable(const Position& position, PawnCache& cache) {
+    return evaluate_position(position, &cache);
+}
 
 }  // namespace
 
 int32_t evaluate(const Position& position) {
     return cpu_has_popcnt ? evaluate_with_popcnt(position) : evaluate_portable(position);
+}
+
+int32_t evaluate(const Position& position, PawnCache& cache) {
+    return cpu_has_popcnt ? evaluate_with_popcnt(position, cache) : evaluate_portable(position, cache);
 }
 
 int32_t evaluate_king(const Position& position) {

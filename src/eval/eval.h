@@ -82,6 +82,25 @@ inline constexpr int32_t king_end_table[64] = {
 // Reads game_stage, never recomputes it. Safe on any thread.
 int32_t evaluate(const Position& position);
 
+// The pawn term reads nothing but the two pawn sets and the material on the
+// board, and a search meets the same few of those again and again: each
+// searching thread keeps the last score seen in each slot, in its worker record.
+// A slot still zero holds the term of no pawns and no material, which is 0, so
+// a zeroed memory is never wrong.
+struct PawnCacheEntry {
+    Bitboard white_pawns, black_pawns;
+    int32_t material;
+    int32_t score;
+};
+constexpr int PAWN_CACHE_BITS = 14;
+struct PawnCache {
+    PawnCacheEntry slots[1 << PAWN_CACHE_BITS];
+};
+
+// evaluate, with the pawn term taken from (and kept in) `cache`, which belongs
+// to the calling thread. The same score as evaluate.
+int32_t evaluate(const Position& position, PawnCache& cache);
+
 // The terms, each from White's point of view (White's credits positive). The
 // piece terms include the base value of every piece they score (pawn 100,
 // knight 400, bishop 400, rook 600, queen 1000).

@@ -68,10 +68,15 @@ extern int32_t piece_value_table[13];
 inline int32_t piece_value(int code) { return piece_value_table[code + 6]; }
 void init_piece_values();
 
-// Quiet-move ordering counters [from][to], both colours; cleared per search.
-// One table per thread: the search thread raises its own, while the main thread
-// may generate moves (to read a move during a ponder search) with its own.
-inline thread_local int32_t history_table[64][64];
+// Quiet-move ordering counters [from][to], both colours. Every searching
+// thread raises the table of its own worker record (search/worker.h) and
+// clears it at the start of each search; the move generator scores quiet moves
+// from the table it is given.
+using HistoryTable = int32_t[64][64];
+
+// The table of no search, all zero: the generator's scores for code that reads
+// moves outside a search (notation, the command loop, the book).
+extern const HistoryTable no_history;
 
 // The board-edge test of sliding pieces: 12 rows of 10 cells, square s in cell
 // 21 + 10 * (s / 8) + (s % 8); the cells of rows 2-9, columns 1-8 are on the board.

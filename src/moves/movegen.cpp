@@ -22,13 +22,13 @@ inline MoveEntry* add(MoveEntry* list, Move move, int32_t score) {
 }
 
 // Knights and the king: the targets of the step table, highest first.
-inline MoveEntry* step_moves(MoveEntry* list, const Position& p, int from, int type, Bitboard targets,
-                             Bitboard wanted) {
+inline MoveEntry* step_moves(MoveEntry* list, const Position& p, const HistoryTable& history, int from, int type,
+                             Bitboard targets, Bitboard wanted) {
     const int32_t capturer = piece_value(type);
     for (Bitboard set = targets & wanted; set;) {
         const int to = pop_highest(set);
         if (p.board[to] == 0)
-            list = add(list, make_move_word(from, to, type), history_table[from][to]);
+            list = add(list, make_move_word(from, to, type), history[from][to]);
         else
             list = add(list, make_move_word(from, to, type, 0, MOVE_CAPTURE), piece_value(p.board[to]) - capturer);
     }
@@ -42,14 +42,14 @@ inline MoveEntry* step_moves(MoveEntry* list, const Position& p, int from, int t
 // the lowest up.
 inline bool ray_descends(int ray) { return ray == NORTH || ray == NORTH_WEST || ray == NORTH_EAST || ray == WEST; }
 
-inline MoveEntry* ray_moves(MoveEntry* list, const Position& p, int from, int type, Bitboard ray_squares, bool descends,
-                            int quiet, Bitboard enemy_if_captures) {
+inline MoveEntry* ray_moves(MoveEntry* list, const Position& p, const HistoryTable& history, int from, int type,
+                            Bitboard ray_squares, bool descends, int quiet, Bitboard enemy_if_captures) {
     const Bitboard blocker = ray_squares & p.occupied;
     if (quiet) {
         for (Bitboard empty = ray_squares & ~p.occupied; empty;) {
             const int to = descends ? msb_index(empty) - 1 : std::countr_zero(empty);
             empty ^= square_mask[to];
-            list = add(list, make_move_word(from, to, type), history_table[from][to]);
+            list = add(list, make_move_word(from, to, type), history[from][to]);
         }
     }
     if (blocker & enemy_if_captures) {
@@ -60,7 +60,8 @@ inline MoveEntry* ray_moves(MoveEntry* list, const Position& p, int from, int ty
 }
 
 template <int Type>
-MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int quiet, Bitboard enemy_if_captures) {
+MoveEntry* slider_moves(MoveEntry* list, const Position& p, const HistoryTable& history, Bitboard pieces, int quiet,
+                        Bitboard enemy_if_captures) {
     // Ray directions in the generator's order for each kind of slider.
     static constexpr int bishop_rays[4] = {NORTH_WEST, NORTH_EAST, SOUTH_EAST, SOUTH_WEST};
     static constexpr int rook_rays[4] = {NORTH, EAST, SOUTH, WEST};
@@ -89,7 +90,7 @@ MoveEntry* slider_moves(MoveEntry* list, const Position& p, Bitboard pieces, int
         for (int r = 0; r < ray_count; ++r) {
             const Bitboard ray_squares = attacks & ray_mask[from][rays[r]];
             if (ray_squares)
-                list = ray_moves(list, p, from, Type, ray_squares, ray_descends(rays[r]), quiet, enemy_if_captures);
+                list = ray_moves(list, p, history, from, Type, ray_squares, ray_descends(rays[r]), quiet, enemy_if_captures);
         }
     }
     return list;
@@ -106,13 +107,13 @@ inline MoveEntry* promotions(MoveEntry* list, const Position& p, int from, int t
     return list;
 }
 
-MoveEntry* white_pawn_moves(MoveEntry* list, const Position& p, int quiet, int captures) {
+MoveEntry* white_pawn_moves(MoveEntry* list, const Position& p, const HistoryTable& history, int quiet, int captures) {
     if (quiet) {
         for (Bitboard targets = (p.white_pawns >> 8) & ~p.occupied; targets;) {
             const int to = pop_highest(targets);
             if (to < 8) continue;  // push-promotions belong to the capture stage
             const int from = to + 8;
-            const int32_t score = history_table[from][to];
+            const int32_t score = history[from][to];
             list = add(list, make_move_word(from, to, PAWN), score);
             if (from >= 48 && p.board[to - 8] == 0) list = add(list, make_move_word(from, to - 8, PAWN), score);
         }
@@ -144,13 +145,13 @@ MoveEntry* white_pawn_moves(MoveEntry* list, const Position& p, int quiet, int c
     return list;
 }
 
-MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, int quiet, int captures) {
+MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, const HistoryTable& history, int quiet, int captures) {
     if (quiet) {
         for (Bitboard targets = (p.black_pawns << 8) & ~p.occupied; targets;) {
             const int to = pop_highest(targets);
             if (to > 55) continue;
             const int from = to - 8;
-            const int32_t score = history_table[from][to];
+            const int32_t score = history[from][to];
             list = add(list, make_move_word(from, to, PAWN), score);
             if (from >= 8 && from < 16 && p.board[to + 8] == 0) list = add(list, make_move_word(from, to + 8, PAWN), score);
         }
@@ -180,44 +181,44 @@ MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, int quiet, int c
     return list;
 }
 
-MoveEntry* castling_moves(MoveEntry* list, const Position& p) {
+MoveEntry* castling_moves(MoveEntry* list, const Position& p, const HistoryTable& history) {
     if (p.side_to_move == WHITE) {
         if ((p.castling & WHITE_SHORT) && p.board[F1] == 0 && p.board[G1] == 0 && !is_attacked(p, E1, BLACK) &&
             !is_attacked(p, F1, BLACK))
-            list = add(list, WHITE_SHORT_CASTLING, history_table[E1][G1]);
+            list = add(list, WHITE_SHORT_CASTLING, history[E1][G1]);
         if ((p.castling & WHITE_LONG) && p.board[D1] == 0 && p.board[C1] == 0 && p.board[B1] == 0 &&
             !is_attacked(p, E1, BLACK) && !is_attacked(p, D1, BLACK))
-            list = add(list, WHITE_LONG_CASTLING, history_table[E1][C1]);
+            list = add(list, WHITE_LONG_CASTLING, history[E1][C1]);
     } else {
         if ((p.castling & BLACK_SHORT) && p.board[F8] == 0 && p.board[G8] == 0 && !is_attacked(p, E8, WHITE) &&
             !is_attacked(p, F8, WHITE))
-            list = add(list, BLACK_SHORT_CASTLING, history_table[E8][G8]);
+            list = add(list, BLACK_SHORT_CASTLING, history[E8][G8]);
         if ((p.castling & BLACK_LONG) && p.board[D8] == 0 && p.board[C8] == 0 && p.board[B8] == 0 &&
             !is_attacked(p, E8, WHITE) && !is_attacked(p, D8, WHITE))
-            list = add(list, BLACK_LONG_CASTLING, history_table[E8][C8]);
+            list = add(list, BLACK_LONG_CASTLING, history[E8][C8]);
     }
     return list;
 }
 
 }  // namespace
 
-MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int captures) {
+MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int captures, const HistoryTable& history) {
     const bool white = p.side_to_move == WHITE;
     const Bitboard enemy = white ? p.black_pieces : p.white_pieces;
     const Bitboard wanted = (quiet ? ~p.occupied : 0) | (captures ? enemy : 0);
 
     for (Bitboard knights = white ? p.white_knights : p.black_knights; knights;) {
         const int from = pop_highest(knights);
-        list = step_moves(list, p, from, KNIGHT, knight_attacks[from], wanted);
+        list = step_moves(list, p, history, from, KNIGHT, knight_attacks[from], wanted);
     }
     const Bitboard enemy_if_captures = captures ? enemy : 0;
-    list = slider_moves<BISHOP>(list, p, white ? p.white_bishops : p.black_bishops, quiet, enemy_if_captures);
-    list = slider_moves<ROOK>(list, p, white ? p.white_rooks : p.black_rooks, quiet, enemy_if_captures);
-    list = slider_moves<QUEEN>(list, p, white ? p.white_queens : p.black_queens, quiet, enemy_if_captures);
+    list = slider_moves<BISHOP>(list, p, history, white ? p.white_bishops : p.black_bishops, quiet, enemy_if_captures);
+    list = slider_moves<ROOK>(list, p, history, white ? p.white_rooks : p.black_rooks, quiet, enemy_if_captures);
+    list = slider_moves<QUEEN>(list, p, history, white ? p.white_queens : p.black_queens, quiet, enemy_if_captures);
     const int king = king_square(p, p.side_to_move);
-    list = step_moves(list, p, king, KING, king_attacks[king], wanted);
-    if (quiet) list = castling_moves(list, p);
-    return white ? white_pawn_moves(list, p, quiet, captures) : black_pawn_moves(list, p, quiet, captures);
+    list = step_moves(list, p, history, king, KING, king_attacks[king], wanted);
+    if (quiet) list = castling_moves(list, p, history);
+    return white ? white_pawn_moves(list, p, history, quiet, captures) : black_pawn_moves(list, p, history, quiet, captures);
 }
 
 bool is_legal_move(const Position& p, const KingSafety& safety, Move move) {
@@ -319,7 +320,7 @@ namespace {
         target &= safety.checkers | between_mask[king][std::countr_zero(safety.checkers)];
     } else {
         MoveEntry castles[2];
-        const MoveEntry* const castles_end = castling_moves(castles, p);
+        const MoveEntry* const castles_end = castling_moves(castles, p, no_history);
         for (const MoveEntry* c = castles; c != castles_end; ++c) count += is_legal_move(p, safety, c->move);
     }
 
@@ -385,6 +386,6 @@ int count_legal_moves(const Position& p) {
     return cpu_has_popcnt ? count_legal_with_popcnt(p) : count_legal_portable(p);
 }
 
-MoveEntry* generate_legal_moves(MoveEntry* list, Position& p) {
-    return filter_legal_moves(p, list, generate_moves(list, p, 1, 1));
+MoveEntry* generate_legal_moves(MoveEntry* list, Position& p, const HistoryTable& history) {
+    return filter_legal_moves(p, list, generate_moves(list, p, 1, 1, history));
 }

@@ -5,7 +5,7 @@
 // Order of generation: knights, bishops, rooks, queens, the king and then
 // castling (short first), pawns; within a family the pieces go from the highest
 // square index to the lowest. Each entry is scored as it is written:
-//   quiet move, castling, single push   history_table[from][to]
+//   quiet move, castling, single push   history[from][to]
 //   double push                          the single push's score
 //   capture                              victim value - capturer value (king 0)
 //   promotion (Q, R, B, N)               victim value (0 if none) + 1000, 600, 400, 400
@@ -18,8 +18,10 @@
 
 // Writes moves from `list` on and returns one past the last. quiet: ordinary
 // quiet moves, non-promoting pushes, double pushes and castling. captures:
-// captures, every promotion and en passant. The position is only read.
-MoveEntry* generate_moves(MoveEntry* list, const Position& position, int quiet, int captures);
+// captures, every promotion and en passant. The position is only read; a
+// search passes its worker's history counters.
+MoveEntry* generate_moves(MoveEntry* list, const Position& position, int quiet, int captures,
+                          const HistoryTable& history = no_history);
 
 // Removes from [first, last) every move that leaves the mover's king attacked;
 // a removed entry is replaced by the last one, which is tested next. Returns the
@@ -34,7 +36,7 @@ MoveEntry* filter_legal_moves(Position& position, MoveEntry* first, MoveEntry* l
 MoveEntry* filter_legal_moves_by_making(Position& position, MoveEntry* first, MoveEntry* last);
 
 // generate_moves with both switches on, then filter_legal_moves.
-MoveEntry* generate_legal_moves(MoveEntry* list, Position& position);
+MoveEntry* generate_legal_moves(MoveEntry* list, Position& position, const HistoryTable& history = no_history);
 
 // Whether a pseudo-legal move of the side to move (one the generator gives)
 // leaves its own king unattacked, judged from the position's checks and pins.

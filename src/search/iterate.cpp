@@ -336,7 +336,7 @@ int iterative_deepening(Position& position, int timed) {
     // 3. The root's legal moves; none is mate or stalemate.
     w.in_check[0] = side_to_move_in_check(position);
     MoveEntry* const first = w.ply_moves[0];
-    MoveEntry* const legal_end = generate_legal_moves(first, position);
+    MoveEntry* const legal_end = generate_legal_moves(first, position, w.history);
     w.ply_moves[1] = legal_end;
     if (first == legal_end) return w.in_check[0] ? RESULT_CHECKMATE : RESULT_STALEMATE;
     // Only the root moves named for this search (the helpers get the same list).
@@ -364,7 +364,7 @@ int iterative_deepening(Position& position, int timed) {
     SearchStats& stats = w.stats;
     clear_search_stats(stats);
     clear_killers(w);
-    std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);
+    std::fill(&w.history[0][0], &w.history[0][0] + 64 * 64, 0);
 
     // 6. A first score for every root move.
     for (MoveEntry* entry = first; entry != last; ++entry) {

@@ -62,7 +62,7 @@ MoveEntry* next_move(SearchWorker& w, Position& p, int ply, MovePicker& picker) 
                 if (MoveEntry* entry = stored_move_stages(w, p, ply, picker, STAGE_GENERATE_CAPTURES)) return entry;
                 break;
             case STAGE_GENERATE_CAPTURES:
-                lists[ply + 1] = generate_moves(lists[ply], p, 0, 1);
+                lists[ply + 1] = generate_moves(lists[ply], p, 0, 1, w.history);
                 blank_duplicates(lists[ply], lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
                                  picker.hash_move_2.move);
                 picker.next = lists[ply];
@@ -97,7 +97,7 @@ MoveEntry* next_move(SearchWorker& w, Position& p, int ply, MovePicker& picker) 
             }
             case STAGE_GENERATE_QUIETS:
                 picker.next = picker.quiet_start = lists[ply + 1];
-                lists[ply + 1] = generate_moves(picker.quiet_start, p, 1, 0);
+                lists[ply + 1] = generate_moves(picker.quiet_start, p, 1, 0, w.history);
                 blank_duplicates(picker.quiet_start, lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
                                  picker.hash_move_2.move, w.killer_first[ply].move, w.killer_second[ply].move);
                 picker.stage = STAGE_QUIETS;
@@ -126,7 +126,7 @@ MoveEntry* next_evasion(SearchWorker& w, Position& p, int ply, MovePicker& picke
                 if (MoveEntry* entry = stored_move_stages(w, p, ply, picker, STAGE_GENERATE_EVASIONS)) return entry;
                 break;
             case STAGE_GENERATE_EVASIONS:
-                lists[ply + 1] = generate_legal_moves(lists[ply], p);
+                lists[ply + 1] = generate_legal_moves(lists[ply], p, w.history);
                 blank_duplicates(lists[ply], lists[ply + 1], picker.pv_move.move, picker.hash_move_1.move,
                                  picker.hash_move_2.move);
                 picker.next = lists[ply];

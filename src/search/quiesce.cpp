@@ -28,7 +28,7 @@ MoveEntry* next_quiesce_move(SearchWorker& w, Position& p, int ply, QuiescePicke
     }
     if (picker.stage == 5) {
         MoveEntry* const first = lists[ply];
-        MoveEntry* const last = generate_moves(first, p, w.in_check[ply], 1);
+        MoveEntry* const last = generate_moves(first, p, w.in_check[ply], 1, w.history);
         lists[ply + 1] = last;
         for (MoveEntry* entry = first; entry != last; ++entry) {
             if (entry->move == picker.pv_move.move) {
@@ -76,7 +76,7 @@ using QuiesceCopy = int32_t (*)(SearchWorker&, Position&, PvLine&, int32_t, int3
     }
 
     // 4. Stand pat, in check as well.
-    const int32_t stand_pat = evaluate(p);
+    const int32_t stand_pat = evaluate(p, w.pawn_cache);
     if (stand_pat > alpha) {
         if (stand_pat >= beta) return beta;
         alpha = stand_pat;

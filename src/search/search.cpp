@@ -115,8 +115,8 @@ inline bool pawn_to_seventh_or_eighth(Move move, int mover) {
     return ext;
 }
 
-inline void raise_history(Move move, int32_t depth) {
-    int32_t& counter = history_table[move_from(move)][move_to(move)];
+inline void raise_history(HistoryTable& history, Move move, int32_t depth) {
+    int32_t& counter = history[move_from(move)][move_to(move)];
     counter = counter > INT32_MAX - depth ? INT32_MAX : counter + depth;
 }
 
@@ -129,7 +129,7 @@ int32_t search(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t 
     pv.count = 0;
     if (depth < ONE_PLY) return quiesce(w, p, pv, alpha, beta, ply, follow_pv, max_ply);
     // The per-ply arrays end at ply 99: a node there gets its static score.
-    if (ply >= MAX_PLY - 1) return evaluate(p);
+    if (ply >= MAX_PLY - 1) return evaluate(p, w.pawn_cache);
 
     // 2. Bookkeeping.
     if (ply > max_ply) max_ply = ply;
@@ -191,7 +191,7 @@ int32_t search(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t 
     int first = 1;
     picker.stage = follow_pv && ply < w.root_pv.count ? STAGE_PV : STAGE_HASH_1;
     const bool evading = w.in_check[ply] != 0;
-    const bool single_reply = evading && generate_legal_moves(w.ply_moves[ply], p) - w.ply_moves[ply] == 1;
+    const bool single_reply = evading && generate_legal_moves(w.ply_moves[ply], p, w.history) - w.ply_moves[ply] == 1;
     PvLine child;
 
     // 9. The moves.
@@ -259,7 +259,7 @@ int32_t search(SearchWorker& w, Position& p, PvLine& pv, int32_t alpha, int32_t 
                 store_lower_bound(p.hash_key, move, beta, plies);
                 if (!is_capture(move)) {
                     record_killer(w, move, ply);
-                    raise_history(move, depth);
+                    raise_history(w.history, move, depth);
                 }
                 return beta;
             }

@@ -19,9 +19,8 @@ namespace {
 
 // One helper: its worker record, its copy of the root with a history of its
 // own, and the two signals of its cycle. Allocated once, when the thread is
-// created (about 1.4 MB, most of it the lists and the history, whose pages are
-// touched only as far as used); the thread brings its history counters and
-// pawn memory (about 400 KB) in its own storage.
+// created (about 1.5 MB, most of it the lists, the undo history and the pawn
+// memory) and zeroed, so that the pawn memory starts empty.
 struct HelperThread {
     SearchWorker worker;
     Position position;
@@ -52,7 +51,7 @@ void helper_search(HelperThread& helper) {
         return;
     }
     clear_killers(worker);
-    std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);  // this thread's own
+    std::fill(&worker.history[0][0], &worker.history[0][0] + 64 * 64, 0);
     // No depth limit of its own: a helper that got past the main thread's last
     // iteration goes on until the main thread stops it, rather than idle.
     search_iterations(worker, helper.position, MAX_PLY - 1, 0);
@@ -82,7 +81,7 @@ void resize_helpers(int target) {
         helpers[helper_count] = nullptr;
     }
     while (helper_count < target) {
-        HelperThread* helper = new (std::nothrow) HelperThread;
+        HelperThread* helper = new (std::nothrow) HelperThread();
         if (helper != nullptr && pthread_create(&helper->thread, nullptr, helper_main, helper) == 0) {
             helpers[helper_count++] = helper;
             continue;

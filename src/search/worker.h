@@ -5,16 +5,16 @@
 // every helper thread has a record of its own (search/threads.h). The search
 // takes the record by reference, so one thread or many run the same code.
 //
-// Two per-thread tables live in the thread's own storage rather than in the
-// record, because code outside the search reads them without one: the history
-// counters (history_table, which the move generator scores quiet moves with)
-// and the evaluation's pawn memory. Every worker runs on a thread of its own,
-// so every worker has its own of both.
+// The record also holds the thread's history counters (which the move
+// generator scores quiet moves with) and its pawn memory: code that reads moves
+// or scores positions outside a search (the command loop, notation, the book)
+// does so without either, so a thread that never searches carries none.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "eval/eval.h"
 #include "moves/move.h"
 #include "moves/notation.h"
 #include "search/stats.h"
@@ -42,6 +42,8 @@ struct SearchWorker {
     KillerSlot killer_second[MAX_PLY];
     MoveEntry* ply_moves[MAX_PLY + 1];      // the list of ply p begins at ply_moves[p] in move_stack
     MoveEntry move_stack[MOVE_STACK_SIZE];
+    HistoryTable history;                   // quiet-move counters [from][to]; cleared at the start of every search
+    PawnCache pawn_cache;                   // kept from search to search (a slot is never wrong)
 };
 
 // Makes the record ready for a search: its number, the flag it polls, the

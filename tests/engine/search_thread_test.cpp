@@ -172,16 +172,23 @@ TEST(SearchThread, StopCommandsEndTheirSearch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineProcess engine;
-        for (const std::string& command : c.start) engine.send(command);
-        if (c.running[0] != '\0') ASSERT_TRUE(engine.wait_for(c.running, 20000));
-        for (const std::string& command : c.stop) engine.send(command);
-        std::vector<std::string> seen;
-        ASSERT_TRUE(board_after_search(engine, 1, seen)) << last_lines(seen, 30);
-        EXPECT_EQ(has_prefix(seen, "move "), c.moves) << last_lines(seen, 30);
-        // The search that ran closed: its statistics block came out.
-        if (c.running[0] != '\0') EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << last_lines(seen, 30);
-        EXPECT_EQ(engine.quit(), 0);
+        // A case that fails ends alone; the next one still runs.
+        [&] {
+            EngineProcess engine;
+            for (const std::string& command : c.start) engine.send(command);
+            if (c.running[0] != '\0') {
+                ASSERT_TRUE(engine.wait_for(c.running, 20000));
+            }
+            for (const std::string& command : c.stop) engine.send(command);
+            std::vector<std::string> seen;
+            ASSERT_TRUE(board_after_search(engine, 1, seen)) << last_lines(seen, 30);
+            EXPECT_EQ(has_prefix(seen, "move "), c.moves) << last_lines(seen, 30);
+            // The search that ran closed: its statistics block came out.
+            if (c.running[0] != '\0') {
+                EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << last_lines(seen, 30);
+            }
+            EXPECT_EQ(engine.quit(), 0);
+        }();
     }
 }
 

@@ -167,56 +167,73 @@ TEST_P(ThreadedEngine, PonderHitAndMiss) {
 // An analysis ends on each command that ends one, without a move.
 TEST_P(ThreadedEngine, AnalysisEndsOnEveryStopCommand) {
     const std::vector<std::vector<std::string>> stops = {
-        {"exit"}, {"?", "exit"}, {"new"}, {"result 1-0 {White wins}", "exit"}, {"setboard 8/8/8/4k3/8/8/3QK3/8 w - - 0 1", "exit"}};
+        {"exit"}, {"?"}, {"new"}, {"result 1-0 {White wins}"}, {"setboard 8/8/8/4k3/8/8/3QK3/8 w - - 0 1", "exit"}};
     for (const auto& stop : stops) {
-        EngineProcess engine(arguments());
-        engine.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-        engine.send("analyze");
-        ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS)) << stop[0];
-        for (const std::string& command : stop) engine.send(command);
-        std::vector<std::string> seen;
-        ASSERT_TRUE(settle(engine, 1, seen)) << stop[0] << "\n" << last_lines(seen, 20);
-        EXPECT_FALSE(has_prefix(seen, "move ")) << stop[0];
-        EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << stop[0] << ": the analysis closed";
-        // The engine goes on: in a new game a search to a fixed depth still
-        // plays a legal move.
-        engine.send("new");
-        engine.send("sd 3");
-        engine.send("go");
-        seen.clear();
-        ASSERT_TRUE(engine.wait_for("move ", MOVE_TIMEOUT_MS, &seen)) << stop[0];
-        Game game;
-        EXPECT_TRUE(game.play(move_of(seen))) << stop[0];
-        EXPECT_EQ(engine.quit(), 0);
+        SCOPED_TRACE(stop[0]);
+        // A case that fails ends alone; the next one still runs.
+        [&] {
+            EngineProcess engine(arguments());
+            engine.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+            engine.send("analyze");
+            ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
+            for (const std::string& command : stop) engine.send(command);
+            std::vector<std::string> seen;
+            ASSERT_TRUE(settle(engine, 1, seen)) << last_lines(seen, 20);
+            EXPECT_FALSE(has_prefix(seen, "move "));
+            EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << "the analysis closed";
+            // The engine goes on: in a new game a search to a fixed depth still
+            // plays a legal move.
+            engine.send("new");
+            engine.send("sd 3");
+            engine.send("go");
+            seen.clear();
+            ASSERT_TRUE(engine.wait_for("move ", MOVE_TIMEOUT_MS, &seen));
+            Game game;
+            EXPECT_TRUE(game.play(move_of(seen)));
+            EXPECT_EQ(engine.quit(), 0);
+        }();
     }
 }
 
 // The engine's own search on a long clock: "?" plays the best move so far at
-// once, "result" ends the search without a move, "quit" ends the process.
+// once, "result" ends the search without a move (after a move of each side,
+// so that it is not the first search of the game); either way the search
+// closes and the engine searches again on "go".
 TEST_P(ThreadedEngine, OwnSearchEndsOnEveryStopCommand) {
-    EngineProcess engine(arguments());
-    Game game;
-    engine.send("st 300");
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
-    engine.send("?");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine.wait_for("move ", REPLY_TIMEOUT_MS, &seen));
-    ASSERT_TRUE(game.play(move_of(seen)));
-
-    const std::string reply = game.legal_move(5);
-    ASSERT_TRUE(game.play(reply));
-    engine.send("usermove " + reply);
-    ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
-    engine.send("result 1-0 {White resigns}");
-    seen.clear();
-    ASSERT_TRUE(settle(engine, 2, seen)) << last_lines(seen, 20);
-    EXPECT_FALSE(has_prefix(seen, "move "));
-    EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << "the search closed";
-
-    engine.send("go");
-    ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
-    EXPECT_EQ(engine.quit(), 0);
+    const struct {
+        const char* stop;
+        bool moves;  // the search ends with the engine's move
+    } cases[] = {{"?", true}, {"result 1-0 {White resigns}", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        // A case that fails ends alone; the next one still runs.
+        [&] {
+            EngineProcess engine(arguments());
+            Game game;
+            engine.send("sd 2");
+            engine.send("go");
+            std::vector<std::string> seen;
+            ASSERT_TRUE(engine.wait_for("move ", MOVE_TIMEOUT_MS, &seen));
+            ASSERT_TRUE(game.play(move_of(seen)));
+            const std::string reply = game.legal_move(5);
+            ASSERT_TRUE(game.play(reply));
+            engine.send("sd 50");
+            engine.send("st 300");
+            engine.send("usermove " + reply);
+            ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
+            engine.send(c.stop);
+            seen.clear();
+            ASSERT_TRUE(settle(engine, 1, seen)) << last_lines(seen, 20);
+            EXPECT_EQ(has_prefix(seen, "move "), c.moves) << last_lines(seen, 20);
+            if (c.moves) {
+                EXPECT_TRUE(game.play(move_of(seen)));
+            }
+            EXPECT_TRUE(has_prefix(seen, "nodes  ==> ")) << "the search closed";
+            engine.send("go");
+            ASSERT_TRUE(engine.wait_for(" 3. ", MOVE_TIMEOUT_MS));
+            EXPECT_EQ(engine.quit(), 0);
+        }();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -62,6 +63,14 @@ std::string info_value(const std::string& line, const std::string& word) {
     for (size_t i = 0; i + 1 < w.size(); ++i)
         if (w[i] == word) return w[i + 1];
     return "";
+}
+
+// The most nodes a search of "go nodes N" on `threads` threads may report:
+// every thread compares the total with the budget within a check interval of
+// its own nodes (N / 64, at least 1 and at most DEFAULT_CHECK_INTERVAL), and
+// once stopped goes at most one line deeper.
+uint64_t node_budget_bound(uint64_t nodes, uint64_t threads) {
+    return nodes + threads * (std::clamp<uint64_t>(nodes / 64, 1, DEFAULT_CHECK_INTERVAL) + 2 + MAX_PLY);
 }
 
 // The move of a "bestmove" line.
@@ -120,27 +129,26 @@ class UciEngine {
         return false;
     }
 
-    // The lines up to and with the next "bestmove"; a failure when none comes.
+    // The lines up to and with the next "bestmove"; a failure when none comes
+    // (then the last line is empty, never missing).
     Lines search(int timeout_ms = SEARCH_MS) {
         Lines seen;
-        EXPECT_TRUE(wait_for("bestmove ", timeout_ms, &seen)) << "no bestmove\n" << tail(seen);
+        const bool answered = wait_for("bestmove ", timeout_ms, &seen);
+        EXPECT_TRUE(answered) << "no bestmove\n" << tail(seen);
+        if (!answered) seen.push_back("");
         return seen;
     }
 
-    // Whatever comes within the time (for output that must not come). A
-    // search reports while it runs, so the time is the whole wait's.
-    Lines idle(int ms) {
-        Lines seen;
-        std::string line;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0 || !process_.read_line(line, static_cast<int>(left))) break;
-            lines.push_back(line);
-            seen.push_back(line);
+    // Waits until the log file (where a UCI session writes what it does not
+    // tell the interface, the statistics block that closes every search among
+    // it) holds the text. False on timeout.
+    bool wait_for_log(const std::string& text, int timeout_ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return seen;
+        return true;
     }
 
     // "isready", answered by "readyok": everything the earlier commands
@@ -768,7 +776,7 @@ TEST(Uci, GoModes) {
             // The budget holds, up to one check interval beyond it.
             for (const std::string& line : search)
                 if (starts(line, "info depth")) {
-                    EXPECT_LE(std::stoull(info_value(line, "nodes")), 21000u) << line;
+                    EXPECT_LE(std::stoull(info_value(line, "nodes")), node_budget_bound(20000, 1)) << line;
                 }
         }
         // No result lines: they are not UCI's.
@@ -814,9 +822,11 @@ TEST(Uci, AnswerHeldUntilReleased) {
         UciEngine engine;
         engine.send(fools_mate);
         engine.send(c.go);
-        Lines seen;
-        ASSERT_TRUE(engine.wait_for("info depth 1", SEARCH_MS, &seen)) << tail(seen);
-        const Lines held = engine.idle(500);
+        // The search has ended (its statistics close it in the log; an answer
+        // not held would go out right behind them), and up to an "isready"
+        // sent after that no answer came.
+        ASSERT_TRUE(engine.wait_for_log("prunes ==> ", SEARCH_MS)) << engine.log();
+        const Lines held = engine.sync();
         EXPECT_EQ(count_prefix(held, "bestmove"), 0u) << tail(held);
         engine.send(c.release);
         EXPECT_TRUE(starts(engine.search(PROMPT_MS).back(), "bestmove d8h4"));
@@ -843,22 +853,39 @@ TEST(Uci, EveryGoGetsOneBestmove) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
+// The "time" of an info line; -1 when it has none.
+int64_t info_time(const std::string& line) {
+    const std::string value = info_value(line, "time");
+    return value.empty() ? -1 : std::stoll(value);
+}
+
 TEST(Uci, PonderHit) {
     UciEngine engine;
     engine.send("setoption name Ponder value true");
     // The engine ponders on 1...e5 with 3 seconds on its clock: its time
-    // limits (0.1 s soft) do not apply while it ponders.
+    // limits (0.12 s soft, 0.3 s hard) do not apply while it ponders. It
+    // ponders until its own reports count more than the whole clock.
+    constexpr int64_t CLOCK_MS = 3000;
     engine.send("position startpos moves e2e4 e7e5");
     engine.send("go ponder wtime 3000 btime 3000");
-    const Lines pondering = engine.idle(1500);
+    Lines pondering;
+    int64_t pondered = -1;
+    while (pondered <= CLOCK_MS) {
+        ASSERT_TRUE(engine.wait_for("info ", SEARCH_MS, &pondering)) << tail(pondering);
+        pondered = std::max(pondered, info_time(pondering.back()));
+    }
     EXPECT_EQ(count_prefix(pondering, "bestmove"), 0u) << tail(pondering);
-    EXPECT_GT(count_prefix(pondering, "info depth"), 0u);
     // The reply came: the clock applies, measured from the start of the ponder
-    // search, so the answer comes at once.
+    // search, so it is spent and the search ends at once, well within the
+    // clock. Its closing report counts from the start of the ponder search: a
+    // clock started again at the ponderhit would count from there, and end
+    // the search within its limits from there, short of the time pondered.
     engine.send("ponderhit");
-    const Lines search = engine.search(PROMPT_MS);
-    EXPECT_EQ(count_prefix(search, "bestmove"), 1u);
+    const Lines search = engine.search(static_cast<int>(CLOCK_MS));
+    ASSERT_EQ(count_prefix(search, "bestmove"), 1u);
     EXPECT_NE(best_of(search.back()), "0000");
+    ASSERT_GE(search.size(), 2u);
+    EXPECT_GE(info_time(search[search.size() - 2]), pondered) << tail(search);
     // ponderhit with nothing to hit.
     engine.send("ponderhit");
     EXPECT_EQ(engine.sync(), (Lines{"info string ponderhit: no ponder search runs", "readyok"}));
@@ -912,7 +939,8 @@ TEST(Uci, BadInput) {
     EXPECT_TRUE(has_line(search, "info string go: unknown word bogus; ignored")) << tail(search);
     EXPECT_NE(best_of(search.back()), "0000");
     engine.send("go movetime 99999999999999999999");
-    engine.idle(200);
+    Lines running;
+    ASSERT_TRUE(engine.wait_for("info depth 1", SEARCH_MS, &running)) << tail(running);
     engine.send("stop");
     EXPECT_NE(best_of(engine.search(PROMPT_MS).back()), "0000");
     engine.send("go depth 2 searchmoves e2e5 e7e5");
@@ -1137,7 +1165,7 @@ TEST(Uci, SearchOnSeveralThreads) {
     EXPECT_TRUE(legal_after(moves, best_of(budget.back()))) << tail(budget);
     for (const std::string& line : budget)
         if (starts(line, "info depth")) {
-            EXPECT_LE(std::stoull(info_value(line, "nodes")), 30000u + 30000u / 2) << line;
+            EXPECT_LE(std::stoull(info_value(line, "nodes")), node_budget_bound(30000, 2)) << line;
         }
 
     // Back to one thread: the helper ends with the option.

@@ -20,9 +20,9 @@ Position from_fen(const char* fen) {
     return p;
 }
 
-std::vector<MoveEntry> generate(const Position& p, int quiet, int captures) {
+std::vector<MoveEntry> generate(const Position& p, int quiet, int captures, const HistoryTable& history = no_history) {
     MoveEntry list[MAX_MOVES];
-    MoveEntry* end = generate_moves(list, p, quiet, captures);
+    MoveEntry* end = generate_moves(list, p, quiet, captures, history);
     return std::vector<MoveEntry>(list, end);
 }
 
@@ -38,8 +38,7 @@ bool contains(const std::vector<MoveEntry>& list, Move m) {
 
 class MovegenTest : public testing::Test {
   protected:
-    void SetUp() override { std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0); }
-    void TearDown() override { SetUp(); }
+    HistoryTable history{};
 };
 
 TEST_F(MovegenTest, InitialPositionStages) {
@@ -112,10 +111,10 @@ TEST_F(MovegenTest, EnPassantThatExposesTheKingIsFiltered) {
 }
 
 TEST_F(MovegenTest, DoublePushCarriesTheSinglePushScore) {
-    history_table[E2][E3] = 77;
-    history_table[E2][E4] = 5;
+    history[E2][E3] = 77;
+    history[E2][E4] = 5;
     Position p = from_fen(START_FEN);
-    const std::vector<MoveEntry> quiet = generate(p, 1, 0);
+    const std::vector<MoveEntry> quiet = generate(p, 1, 0, history);
     for (size_t i = 0; i < quiet.size(); ++i) {
         if (quiet[i].move == make_move_word(E2, E3, PAWN)) {
             EXPECT_EQ(quiet[i].score, 77);

@@ -63,7 +63,6 @@ class ClockRules : public SearchFixture {
     void TearDown() override {
         game.soft_time_limit = 1 << 30;
         game.hard_time_limit = 1 << 30;
-        game.stop_search = 0;
         game.whole_move_time = 0;
         game.answer_deadline = INT32_MAX;
         set_search_threads(1);

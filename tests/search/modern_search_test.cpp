@@ -33,9 +33,7 @@ class ModernSearch : public SearchFixture {
     void TearDown() override {
         set_search_style(SearchStyle::classic);
         set_search_threads(1);
-        game.node_limit = 0;
-        game.stop_search = 0;
-        game.pondering = 0;
+        SearchFixture::TearDown();
     }
 
     // The move the search chose, as SAN.

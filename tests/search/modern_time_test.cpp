@@ -90,9 +90,8 @@ class ModernClockRules : public SearchFixture {
     }
     void TearDown() override {
         set_search_style(SearchStyle::classic);
-        game.engine_time_left = 0;
         game.moves_to_go = 0;
-        game.stop_search = 0;
+        SearchFixture::TearDown();
     }
 };
 

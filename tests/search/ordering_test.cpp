@@ -66,14 +66,14 @@ TEST_F(PickerTest, StagesInOrderWithoutDuplicates) {
     setup("r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3");
     const int ply = 2;
     clear_killers(w);
-    std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0);
+    std::fill(&w.history[0][0], &w.history[0][0] + 64 * 64, 0);
     w.ply_moves[ply] = w.ply_moves[0];
     w.root_pv.count = 3;
     w.root_pv.moves[ply].move = word("d6");
     const Move hash_1 = word("Nxd4"), hash_2 = word("Nf6"), killer_1 = word("Bc5"), killer_2 = word("a6");
     w.killer_first[ply] = {killer_1, 2};
     w.killer_second[ply] = {killer_2, 1};
-    history_table[move_from(word("h6"))][move_to(word("h6"))] = 500;
+    w.history[move_from(word("h6"))][move_to(word("h6"))] = 500;
     MovePicker picker{};
     picker.stage = STAGE_PV;
     picker.hash_move_1.move = hash_1;

@@ -181,6 +181,36 @@ TEST_F(SearchTest, IsDeterministic) {
     EXPECT_GT(nodes[0], 1000u);
 }
 
+// The history counters and the pawn memory belong to the worker that searched:
+// the same thread, reading moves and scores outside a search afterwards, sees
+// none of them (its quiet moves score 0, as on a thread that never searched),
+// and the pawn memory a search filled gives the scores of no memory at all.
+TEST_F(SearchTest, SearchMemoryStaysInTheWorker) {
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    setup(fen);
+    run(5);
+    const SearchWorker& w = main_worker;
+    EXPECT_TRUE(std::any_of(&w.history[0][0], &w.history[0][0] + 64 * 64, [](int32_t c) { return c > 0; }))
+        << "the search raised no counter";
+    MoveEntry list[MAX_MOVES];
+    setup(fen);
+    const MoveEntry* const end = generate_legal_moves(list, position_);
+    int quiet = 0;
+    for (const MoveEntry* e = list; e != end; ++e) {
+        if (is_capture(e->move) || move_promotion(e->move) != 0) continue;
+        ++quiet;
+        EXPECT_EQ(e->score, 0) << "a counter reached the command side: move " << e->move;
+    }
+    EXPECT_GT(quiet, 20);
+
+    PawnCache& memory = main_worker.pawn_cache;
+    for (const char* other : {fen, "8/pp3k2/2p5/8/3P4/2P5/PP3K2/8 w - - 0 1", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"}) {
+        setup(other);
+        EXPECT_EQ(evaluate(position_, memory), evaluate(position_)) << other;
+        EXPECT_EQ(evaluate(position_, memory), evaluate(position_)) << other << " (from the memory)";
+    }
+}
+
 TEST_F(SearchTest, ThinkingLinesOnePerIteration) {
     setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     run(5);

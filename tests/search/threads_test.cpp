@@ -28,8 +28,7 @@ class ThreadedSearch : public SearchFixture {
     void TearDown() override {
         set_search_threads(1);
         set_search_reporter(xboard_reporter);
-        game.node_limit = 0;
-        game.check_interval = DEFAULT_CHECK_INTERVAL;
+        SearchFixture::TearDown();
     }
 
     // The line is legal from the root, move by move.

@@ -36,6 +36,9 @@ class SearchFixture : public testing::Test {
         game.max_depth = 50;
     }
 
+    // The game state back to its defaults for the next test.
+    void TearDown() override { reset_game_state(); }
+
     // Sets up the position with a history of its own.
     Position& setup(const char* fen) {
         position_ = Position{};

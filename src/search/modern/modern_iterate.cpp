@@ -216,7 +216,7 @@ void modern_think(SearchWorker& w, Position& p, const ModernLimits& limits) {
     // A forced move needs no search.
     if (limits.pondering->load() == 0 && last - first == 1) return;
 
-    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p);
+    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p, w.pawn_cache);
     EngineLogf(1, "modern time: optimum %d, maximum %d\n", limits.budget.optimum, limits.budget.maximum);
     running_limits = &limits;
     start_helpers(p, w, true, SearchStyle::modern);
@@ -241,6 +241,6 @@ void modern_helper_iterations(SearchWorker& w, Position& p) {
     if (t == nullptr) return;
     reset_modern_thread(*t, w, nullptr);
     t->shared = running_limits;
-    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p);
+    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p, w.pawn_cache);
     iterations(*t, p, MAX_PLY - 1);
 }

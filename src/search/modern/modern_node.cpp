@@ -211,7 +211,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
     if (modern_stopped(t)) return 0;
     t.sel_depth = std::max(t.sel_depth, ply);
     if (is_search_draw(p)) return 0;
-    if (ply >= MAX_PLY - 2) return evaluate(p);
+    if (ply >= MAX_PLY - 2) return evaluate(p, w.pawn_cache);
     const bool pv_node = beta - alpha > 1;
     const bool in_check = side_to_move_in_check(p) != 0;
 
@@ -223,7 +223,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
     int32_t best = -INFINITE_SCORE;
     int32_t stand = -INFINITE_SCORE;
     if (!in_check) {
-        stand = evaluate(p);
+        stand = evaluate(p, w.pawn_cache);
         if (stand >= beta) return stand;
         alpha = std::max(alpha, stand);
         best = stand;
@@ -232,7 +232,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
     // 3. Captures and promotions by victim first, least valuable attacker next;
     //    every evasion in check.
     MoveEntry* const first = w.ply_moves[ply];
-    MoveEntry* const end = generate_moves(first, p, in_check ? 1 : 0, 1);
+    MoveEntry* const end = generate_moves(first, p, in_check ? 1 : 0, 1, w.history);
     w.ply_moves[ply + 1] = end;
     for (MoveEntry* e = first; e != end; ++e) {
         const Move m = e->move;
@@ -303,7 +303,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
 
     // 3. Draws, and the end of the per-ply arrays.
     if (is_search_draw(p)) return 0;
-    if (ply >= MAX_PLY - 2) return evaluate(p);
+    if (ply >= MAX_PLY - 2) return evaluate(p, w.pawn_cache);
 
     // 4. Mate distance: no line from here beats a mate already found nearer the root.
     alpha = std::max(alpha, ply - MATE_SCORE);
@@ -329,7 +329,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     if (in_check) {
         frame.static_eval = NO_EVAL;
     } else {
-        if (excluded == 0) frame.static_eval = evaluate(p);
+        if (excluded == 0) frame.static_eval = evaluate(p, w.pawn_cache);
         eval = frame.static_eval;
         if (table.hit && std::abs(table.score) < MATE_BOUND &&
             (table.bound == BOUND_EXACT || (table.bound == BOUND_LOWER && table.score > eval) ||
@@ -390,7 +390,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     const Move previous = t.frame(ply - 1).move;
     const Move counter = previous != 0 ? t.counter_moves[piece_index(1 - side, previous)][move_to(previous)] : 0;
     MoveEntry* const first = w.ply_moves[ply];
-    MoveEntry* const end = generate_moves(first, p, 1, 1);
+    MoveEntry* const end = generate_moves(first, p, 1, 1, w.history);
     w.ply_moves[ply + 1] = end;
     for (MoveEntry* e = first; e != end; ++e) {
         const Move m = e->move;

@@ -145,14 +145,17 @@ const char* settspos(Position& position, const char* text) {
     } else {
         // Each letter that names a rook beside its king on the first rank.
         for (int8_t& rook : scratch.castle_rook) rook = NO_SQUARE;
-        scratch.castling_letters = 0;
+        // File letters alone are Shredder-FEN; beside K, Q, k or q they are
+        // X-FEN's names of inner rooks.
+        bool file_letters = false, side_letters = false;
         for (const char* c = castling_field; c < castling_end; ++c) {
             int right = 0, rook = NO_SQUARE;
             if (!read_castling_letter(scratch, *c, right, rook)) continue;
             rights |= right;
             scratch.castle_rook[castle_index(right)] = static_cast<int8_t>(rook);
-            if (*c != 'K' && *c != 'Q' && *c != 'k' && *c != 'q') scratch.castling_letters = 1;
+            (std::strchr("KQkq", *c) ? side_letters : file_letters) = true;
         }
+        scratch.castling_letters = file_letters && !side_letters;
     }
 
     // 7. Nothing castled yet on this line.

@@ -76,7 +76,7 @@ struct Position {
     // short, black long); NO_SQUARE where the right was never held. Chess960 only.
     int8_t castle_rook[4] = {NO_SQUARE, NO_SQUARE, NO_SQUARE, NO_SQUARE};
     // How the castling field was written: 0 with KQkq (X-FEN), 1 with file letters
-    // (Shredder-FEN). write_fen writes it back the same way.
+    // alone (Shredder-FEN). write_fen writes it back the same way.
     int32_t castling_letters = 0;
     // The history this position's moves are recorded in; a copy continues its
     // source's history at the same ply_count.

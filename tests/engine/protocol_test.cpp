@@ -19,7 +19,7 @@ TEST(Protocol, FeaturesAndPing) {
     const std::vector<std::string> features = {
         "feature done=0",      "feature ping=1",      "feature setboard=1", "feature draw=0",
         "feature analyze=1",   "feature setboard=1",  "feature colors=0",   "feature usermove=1",
-        "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal\"",
+        "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal,fischerandom\"",
         "feature ics=1",       "feature done=1",      "pong 7"};
     auto at = std::find(lines.begin(), lines.end(), features[0]);
     ASSERT_NE(at, lines.end());

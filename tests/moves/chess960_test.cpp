@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,35 +17,11 @@
 #include "moves/notation.h"
 #include "moves/perft.h"
 #include "moves/validate.h"
+#include "support/positions.h"
 
 namespace {
 
-struct Chess960Case {
-    std::string name, fen;
-    std::vector<uint64_t> counts;  // counts[d - 1] is perft d
-};
-
-// tests/data/chess960_perft.txt: "name|FEN|count,count,..." per line.
-std::vector<Chess960Case> load_cases() {
-    std::vector<Chess960Case> cases;
-    std::ifstream file(std::string(CORVANE_TEST_DATA) + "/chess960_perft.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
-        Chess960Case c{line.substr(0, bar1), line.substr(bar1 + 1, bar2 - bar1 - 1), {}};
-        std::istringstream counts(line.substr(bar2 + 1));
-        std::string count;
-        while (std::getline(counts, count, ',')) c.counts.push_back(std::stoull(count));
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-const std::vector<Chess960Case>& cases() {
-    static const std::vector<Chess960Case> loaded = load_cases();
-    return loaded;
-}
+const std::vector<Chess960Case>& cases() { return chess960_cases(); }
 
 Position chess960(const std::string& fen) {
     Position p;

@@ -73,8 +73,9 @@ inline void shift_rook(Position& p, int code, int from, int to) {
 }
 
 // Rights a Chess960 move takes away: both of a king that moves, and the right
-// of a rook that leaves its square or is taken there.
-int32_t rights_kept_960(const Position& p, int code, int from, int to) {
+// of a rook that leaves its square or is taken there. The Chess960 functions
+// stay out of line (cold): the standard moves' path keeps its size.
+[[gnu::noinline, gnu::cold]] int32_t rights_kept_960(const Position& p, int code, int from, int to) {
     int32_t kept = p.castling;
     if (code == 6) kept &= ~(WHITE_SHORT | WHITE_LONG);
     if (code == -6) kept &= ~(BLACK_SHORT | BLACK_LONG);
@@ -110,7 +111,7 @@ inline void place_castling_pieces(Position& p, int king, int rook, int king_off,
         p.black_king_square = king_on;
 }
 
-void make_castling_960(Position& p, Move move) {
+[[gnu::noinline, gnu::cold]] void make_castling_960(Position& p, Move move) {
     const bool white = p.side_to_move == WHITE;
     const int king = white ? 6 : -6, rook = white ? 4 : -4;
     const CastlingSquares c = castling_squares(move);
@@ -149,7 +150,7 @@ void make_castling_960(Position& p, Move move) {
     p.side_to_move ^= 1;
 }
 
-void unmake_castling_960(Position& p, const UndoRecord& record) {
+[[gnu::noinline, gnu::cold]] void unmake_castling_960(Position& p, const UndoRecord& record) {
     const bool white = p.side_to_move == WHITE;
     const CastlingSquares c = castling_squares(record.move);
     place_castling_pieces(p, white ? 6 : -6, white ? 4 : -4, c.king_to, c.rook_to, c.king_from, c.rook_from);
@@ -299,7 +300,8 @@ void make_move(Position& p, Move move) {
 
     // The castling and en-passant terms of the old state out, the new ones in.
     const int32_t castling =
-        p.chess960 ? rights_kept_960(p, code, from, to) : p.castling & castle_keep.square[from] & castle_keep.square[to];
+        p.chess960 && p.castling ? rights_kept_960(p, code, from, to)
+                                  : p.castling & castle_keep.square[from] & castle_keep.square[to];
     if (castling != p.castling) {
         key ^= zobrist.castle_keys[p.castling] ^ zobrist.castle_keys[castling];
         p.castling = castling;

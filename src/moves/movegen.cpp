@@ -183,8 +183,9 @@ MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, int quiet, int c
 // Chess960 castling, legal ones only: the squares the king and its rook cross
 // to their new squares (g or c, f or d) are empty but for those two pieces,
 // and no square of the king's way, its own and the last included, is attacked
-// once the two have left.
-MoveEntry* castling_moves_960(MoveEntry* list, const Position& p) {
+// once the two have left. Out of line: the generator and the counting of
+// standard positions keep their size.
+[[gnu::noinline, gnu::cold]] MoveEntry* castling_moves_960(MoveEntry* list, const Position& p) {
     const bool white = p.side_to_move == WHITE;
     const int them = 1 - p.side_to_move;
     const int king = king_square(p, p.side_to_move);

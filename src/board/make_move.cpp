@@ -72,6 +72,21 @@ inline void shift_rook(Position& p, int code, int from, int to) {
     set_occupied(p, to);
 }
 
+// What Unmake cannot recompute, and the sets it restores wholesale, into the
+// next history record.
+inline void push_record(Position& p, Move move, int32_t captured) {
+    UndoRecord& record = p.history[p.ply_count++];
+    record.hash_key = p.hash_key;
+    record.captured = captured;
+    record.ep_square = p.ep_square;
+    record.fifty_count = p.fifty_count;
+    record.castling = p.castling;
+    record.move = move;
+    record.white_pieces = p.white_pieces;
+    record.black_pieces = p.black_pieces;
+    record.occupied = p.occupied;
+}
+
 // Rights a Chess960 move takes away: both of a king that moves, and the right
 // of a rook that leaves its square or is taken there. The Chess960 functions
 // stay out of line (cold): the standard moves' path keeps its size.
@@ -116,16 +131,7 @@ inline void place_castling_pieces(Position& p, int king, int rook, int king_off,
     const int king = white ? 6 : -6, rook = white ? 4 : -4;
     const CastlingSquares c = castling_squares(move);
 
-    UndoRecord& record = p.history[p.ply_count++];
-    record.hash_key = p.hash_key;
-    record.captured = 0;
-    record.ep_square = p.ep_square;
-    record.fifty_count = p.fifty_count;
-    record.castling = p.castling;
-    record.move = move;
-    record.white_pieces = p.white_pieces;
-    record.black_pieces = p.black_pieces;
-    record.occupied = p.occupied;
+    push_record(p, move, 0);
 
     place_castling_pieces(p, king, rook, c.king_from, c.rook_from, c.king_to, c.rook_to);
     const Bitboard off = square_mask[c.king_from] | square_mask[c.rook_from];
@@ -210,16 +216,7 @@ void make_move(Position& p, Move move) {
     const Bitboard from_to = square_mask[from] | square_mask[to];
 
     // What Unmake cannot recompute, and the sets it restores wholesale.
-    UndoRecord& record = p.history[p.ply_count++];
-    record.hash_key = p.hash_key;
-    record.captured = captured;
-    record.ep_square = p.ep_square;
-    record.fifty_count = p.fifty_count;
-    record.castling = p.castling;
-    record.move = move;
-    record.white_pieces = p.white_pieces;
-    record.black_pieces = p.black_pieces;
-    record.occupied = p.occupied;
+    push_record(p, move, captured);
 
     // The side to move changes; the castling and en-passant terms below, where
     // their values change.

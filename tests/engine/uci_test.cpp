@@ -564,6 +564,26 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
     EXPECT_NE(engine.log().find("hash size=4194304,"), std::string::npos);
 }
 
+// Sends the commands to a new engine: the position they set gets the info
+// string (none when it is ""), and a search to the depth answers `best` (any
+// move when it is "").
+void check_position_commands(const std::vector<std::string>& commands, const std::string& info,
+                             const std::string& best, int depth) {
+    UciEngine engine;
+    for (const std::string& command : commands) engine.send(command);
+    const Lines seen = engine.sync();
+    if (info.empty())
+        EXPECT_EQ(count_prefix(seen, "info string"), 0u) << tail(seen);
+    else
+        EXPECT_TRUE(has_line(seen, info)) << tail(seen);
+    engine.send("go depth " + std::to_string(depth));
+    const Lines search = engine.search();
+    if (!best.empty()) {
+        EXPECT_TRUE(starts(search.back(), "bestmove " + best)) << tail(search);
+    }
+    EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(Uci, PositionsAndMoves) {
     struct Case {
         const char* name;
@@ -615,19 +635,7 @@ TEST(Uci, PositionsAndMoves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UciEngine engine;
-        for (const std::string& command : c.commands) engine.send(command);
-        const Lines seen = engine.sync();
-        if (c.info.empty())
-            EXPECT_EQ(count_prefix(seen, "info string"), 0u) << tail(seen);
-        else
-            EXPECT_TRUE(has_line(seen, c.info)) << tail(seen);
-        engine.send("go depth 3");
-        const Lines search = engine.search();
-        if (!c.best.empty()) {
-            EXPECT_TRUE(starts(search.back(), "bestmove " + c.best)) << tail(search);
-        }
-        EXPECT_EQ(engine.quit(), 0);
+        check_position_commands(c.commands, c.info, c.best, 3);
     }
 }
 
@@ -662,17 +670,7 @@ TEST(Uci, Chess960Castling) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commands.back());
-        UciEngine engine;
-        for (const std::string& command : c.commands) engine.send(command);
-        const Lines seen = engine.sync();
-        if (c.info.empty())
-            EXPECT_EQ(count_prefix(seen, "info string"), 0u) << tail(seen);
-        else
-            EXPECT_TRUE(has_line(seen, c.info)) << tail(seen);
-        engine.send("go depth 2");
-        const Lines search = engine.search();
-        if (!c.best.empty()) EXPECT_TRUE(starts(search.back(), "bestmove " + c.best)) << tail(search);
-        EXPECT_EQ(engine.quit(), 0);
+        check_position_commands(c.commands, c.info, c.best, 2);
     }
 }
 

@@ -44,10 +44,16 @@ std::vector<Move> legal_moves(Position& p) {
     return moves;
 }
 
+// Sorted, to compare with a table's.
+std::vector<Move> sorted(std::vector<Move> moves) {
+    std::sort(moves.begin(), moves.end());
+    return moves;
+}
+
 std::vector<Move> castlings(Position& p) {
     std::vector<Move> moves = legal_moves(p);
     moves.erase(std::remove_if(moves.begin(), moves.end(), [](Move m) { return !is_castling(m); }), moves.end());
-    return moves;
+    return sorted(moves);
 }
 
 Move castling(int king, int rook) { return make_move_word(king, rook, KING, 0, MOVE_CASTLING); }
@@ -130,11 +136,8 @@ TEST_F(Chess960Test, CastlingMovesAndWhereThePiecesLand) {
     };
     for (const Case& c : table) {
         Position p = chess960(c.fen);
-        std::vector<Move> found = castlings(p);
-        std::vector<Move> expected = c.castles;
-        std::sort(found.begin(), found.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(found, expected) << c.fen;
+        const std::vector<Move> found = castlings(p);
+        EXPECT_EQ(found, sorted(c.castles)) << c.fen;
         const bool white = p.side_to_move == WHITE;
         make_move(p, c.made);
         EXPECT_EQ(p.board[c.king_to], white ? 6 : -6) << c.fen;
@@ -161,16 +164,13 @@ TEST_F(Chess960Test, CastlingIsRefusedWhereTheRuleForbidsIt) {
         {"4k3/3r4/8/8/8/8/8/1R3KR1 w GB - 0 1", {castling(F1, G1)}},
         // c1 is shielded from the black rook a1 only by the castling rook b1.
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/rR2K2R w HB - 0 1", {castling(E1, H1)}},
-        // A right whose rook has gone: the rook h1 stands where the right's g1 rook stood.
-        {"4k3/8/8/8/8/8/8/R3K2R b - - 0 1", {}},
+        // A file letter with no rook on that file gives no right.
+        {"4k3/8/8/8/8/8/8/R3K2R w G - 0 1", {}},
     };
     for (const auto& c : table) {
         Position p = chess960(c.fen);
-        std::vector<Move> found = castlings(p);
-        std::vector<Move> expected = c.castles;
-        std::sort(found.begin(), found.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(found, expected) << c.fen;
+        const std::vector<Move> found = castlings(p);
+        EXPECT_EQ(found, sorted(c.castles)) << c.fen;
         // A castling word with any rook of the rank is valid exactly when it is generated.
         const int king = king_square(p, p.side_to_move), first_rank = p.side_to_move == WHITE ? A1 : A8;
         for (int s = first_rank; s < first_rank + 8; ++s) {
@@ -261,6 +261,19 @@ TEST_F(Chess960Test, FenFieldsRefused) {
     ASSERT_NE(settspos(p, good), nullptr);
     char reason[160];
     EXPECT_TRUE(check_fen_fields(good, p, reason, sizeof reason)) << reason;
+}
+
+TEST_F(Chess960Test, StandardGamesKeepTheirCastling) {
+    // Without Chess960, file letters are not rights and the corners' rules hold.
+    Position p;
+    ASSERT_NE(settspos(p, "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"), nullptr);
+    EXPECT_EQ(p.castling, 0);
+    ASSERT_NE(settspos(p, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"), nullptr);
+    EXPECT_EQ(castlings(p), sorted({WHITE_LONG_CASTLING, WHITE_SHORT_CASTLING}));
+    // The same position in Chess960: the king takes its rook; the key is the same.
+    Position fischer = chess960("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(castlings(fischer), sorted({castling(E1, A1), castling(E1, H1)}));
+    EXPECT_EQ(fischer.hash_key, p.hash_key);
 }
 
 // UCI: the king takes its own rook, both ways; SAN (XBoard): O-O and O-O-O by

@@ -7,7 +7,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-search bench-threads bench-threads-match bench-clock bench-clock-games pgo install uninstall package clean
+.PHONY: all build build-asan build-tsan build-fuzz run test test-plain test-asan test-tsan fuzz fuzz-gate perft-deep bench bench-perft bench-perft960 bench-search bench-threads bench-threads-match bench-clock bench-clock-games pgo install uninstall package clean
 
 all: build
 
@@ -79,6 +79,9 @@ bench-search: build
 
 bench-perft: build
 	bench/perft.sh build/corvane
+
+bench-perft960: build
+	bench/perft.sh build/corvane 5 0 chess960
 
 # Several threads: the bench's nodes per second with threads=1 and threads=2,
 # and a 100-game match of threads=2 against threads=1 at 10 s + 0.1 s (about an

@@ -7,13 +7,17 @@
 # (Stockfish's median time / Corvane's: above 1 Corvane is faster). Every count
 # must agree with the known total, or the script stops with status 1.
 # Corvane's "perft N" also counts depths 1 to N - 1 on the way; that stays in
-# its time. Usage: bench/perft.sh [corvane] [RUNS] [SCALE]
+# its time. Usage: bench/perft.sh [corvane] [RUNS] [SCALE] [chess960]
 # SCALE (default 0) lowers both depths, for a quick check of the script itself.
+# With "chess960" both engines play Chess960 ("variant fischerandom",
+# UCI_Chess960) on perft 6 of start position 0 (BBQNNRKR) and perft 5 of a
+# middlegame with all four castling rights, reached from start position 397.
 set -euo pipefail
 engine=${1:-$(dirname "$0")/../build/corvane}
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
 runs=${2:-5}
 scale=${3:-0}
+variant=${4:-normal}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the engine's log files go there
@@ -29,6 +33,17 @@ fens=("$initial" "$kiwipete")
 depths=($((6 - scale)) $((5 - scale)))
 initial_counts=(20 400 8902 197281 4865609 119060324)
 kiwipete_counts=(48 2039 97862 4085603 193690690 8031647685)
+corvane_set_up=""
+stockfish_set_up=""
+if [ "$variant" = chess960 ]; then
+    names=(start0 walk397)
+    fens=("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1"
+          "1r1bnkbr/2pppppp/p7/1pq5/P1n2P1P/8/QPPPP1P1/1RNB1KBR b HBhb - 1 7")
+    start0_counts=(20 400 9006 201143 4975808 121983565)
+    walk397_counts=(43 1149 46386 1360342 52645046)
+    corvane_set_up=$'variant fischerandom\n'
+    stockfish_set_up=$'setoption name UCI_Chess960 value true\n'
+fi
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
@@ -37,7 +52,7 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : i
 corvane_run() {  # fen depth
     local start count
     start=$(now_ms)
-    count=$(printf 'setboard %s\nperft %s\nquit\n' "$1" "$2" | "$engine" |
+    count=$(printf '%ssetboard %s\nperft %s\nquit\n' "$corvane_set_up" "$1" "$2" | "$engine" |
             awk -v d="$2" '$1 == "perft" && $2 == d":" {sub(";", "", $3); print $3}')
     echo "${count:-none} $(( $(now_ms) - start ))"
 }
@@ -45,7 +60,7 @@ corvane_run() {  # fen depth
 stockfish_run() {  # fen depth
     local start count
     start=$(now_ms)
-    count=$(printf 'position fen %s\ngo perft %s\nquit\n' "$1" "$2" | "$stockfish" |
+    count=$(printf '%sposition fen %s\ngo perft %s\nquit\n' "$stockfish_set_up" "$1" "$2" | "$stockfish" |
             awk '/^Nodes searched/ {print $3}')
     echo "${count:-none} $(( $(now_ms) - start ))"
 }

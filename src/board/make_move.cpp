@@ -72,6 +72,100 @@ inline void shift_rook(Position& p, int code, int from, int to) {
     set_occupied(p, to);
 }
 
+// What Unmake cannot recompute, and the sets it restores wholesale, into the
+// next history record.
+inline void push_record(Position& p, Move move, int32_t captured) {
+    UndoRecord& record = p.history[p.ply_count++];
+    record.hash_key = p.hash_key;
+    record.captured = captured;
+    record.ep_square = p.ep_square;
+    record.fifty_count = p.fifty_count;
+    record.castling = p.castling;
+    record.move = move;
+    record.white_pieces = p.white_pieces;
+    record.black_pieces = p.black_pieces;
+    record.occupied = p.occupied;
+}
+
+// Rights a Chess960 move takes away: both of a king that moves, and the right
+// of a rook that leaves its square or is taken there. The Chess960 functions
+// stay out of line (cold): the standard moves' path keeps its size.
+[[gnu::noinline, gnu::cold]] int32_t rights_kept_960(const Position& p, int code, int from, int to) {
+    int32_t kept = p.castling;
+    if (code == 6) kept &= ~(WHITE_SHORT | WHITE_LONG);
+    if (code == -6) kept &= ~(BLACK_SHORT | BLACK_LONG);
+    for (int i = 0; i < 4; ++i)
+        if (p.castle_rook[i] == from || p.castle_rook[i] == to) kept &= ~(1 << i);
+    return kept;
+}
+
+// Chess960 castling squares: the king lands on the g- or c-file, its rook on
+// the f- or d-file, whichever files they start on.
+struct CastlingSquares {
+    int king_from, rook_from, king_to, rook_to;
+};
+inline CastlingSquares castling_squares(Move move) {
+    const int king_from = move_from(move), rook_from = move_to(move);
+    const int first_rank = king_from & ~7;
+    const bool short_side = rook_from > king_from;
+    return {king_from, rook_from, first_rank + (short_side ? 6 : 2), first_rank + (short_side ? 5 : 3)};
+}
+
+// Both pieces off their squares, then onto their new ones (any of the four
+// squares may be the same as another).
+inline void place_castling_pieces(Position& p, int king, int rook, int king_off, int rook_off, int king_on,
+                                  int rook_on) {
+    p.board[king_off] = 0;
+    p.board[rook_off] = 0;
+    p.board[king_on] = king;
+    p.board[rook_on] = rook;
+    pieces_of(p, rook) ^= square_mask[rook_off] ^ square_mask[rook_on];
+    if (king > 0)
+        p.white_king_square = king_on;
+    else
+        p.black_king_square = king_on;
+}
+
+[[gnu::noinline, gnu::cold]] void make_castling_960(Position& p, Move move) {
+    const bool white = p.side_to_move == WHITE;
+    const int king = white ? 6 : -6, rook = white ? 4 : -4;
+    const CastlingSquares c = castling_squares(move);
+
+    push_record(p, move, 0);
+
+    place_castling_pieces(p, king, rook, c.king_from, c.rook_from, c.king_to, c.rook_to);
+    const Bitboard off = square_mask[c.king_from] | square_mask[c.rook_from];
+    const Bitboard on = square_mask[c.king_to] | square_mask[c.rook_to];
+    side_pieces(p, king) = (side_pieces(p, king) & ~off) | on;
+    p.occupied = (p.occupied & ~off) | on;
+
+    uint64_t key = p.hash_key ^ zobrist.side_keys[0] ^ zobrist.side_keys[1];
+    key ^= piece_key(king, c.king_from) ^ piece_key(king, c.king_to) ^ piece_key(rook, c.rook_from) ^
+           piece_key(rook, c.rook_to);
+    const int32_t castling = p.castling & (white ? ~(WHITE_SHORT | WHITE_LONG) : ~(BLACK_SHORT | BLACK_LONG));
+    key ^= zobrist.castle_keys[p.castling] ^ zobrist.castle_keys[castling];
+    key ^= zobrist.ep_keys[p.ep_square] ^ zobrist.ep_keys[NO_SQUARE];
+    p.castling = castling;
+    p.ep_square = NO_SQUARE;
+    p.hash_key = key;
+    p.fifty_count = 0;
+    if (white)
+        p.white_castled = 1;
+    else
+        p.black_castled = 1;
+    p.side_to_move ^= 1;
+}
+
+[[gnu::noinline, gnu::cold]] void unmake_castling_960(Position& p, const UndoRecord& record) {
+    const bool white = p.side_to_move == WHITE;
+    const CastlingSquares c = castling_squares(record.move);
+    place_castling_pieces(p, white ? 6 : -6, white ? 4 : -4, c.king_to, c.rook_to, c.king_from, c.rook_from);
+    if (white)
+        p.white_castled = 0;
+    else
+        p.black_castled = 0;
+}
+
 [[noreturn]] void unmake_fatal(const char* message) {
     EngineLog(0, message);
     std::exit(1);
@@ -105,26 +199,24 @@ void remove_piece(Position& p, int square) {
     }
     p.hash_key ^= piece_key(code, square);
     p.board[square] = 0;
-    p.castling &= ~rights_lost(code, square);
+    if (p.chess960)
+        p.castling = rights_kept_960(p, code, square, square);
+    else
+        p.castling &= ~rights_lost(code, square);
 }
 
 void make_move(Position& p, Move move) {
+    if (is_castling(move) && p.chess960) {
+        make_castling_960(p, move);
+        return;
+    }
     const int from = move_from(move), to = move_to(move);
     const int code = p.board[from];
     const int captured = p.board[to];
     const Bitboard from_to = square_mask[from] | square_mask[to];
 
     // What Unmake cannot recompute, and the sets it restores wholesale.
-    UndoRecord& record = p.history[p.ply_count++];
-    record.hash_key = p.hash_key;
-    record.captured = captured;
-    record.ep_square = p.ep_square;
-    record.fifty_count = p.fifty_count;
-    record.castling = p.castling;
-    record.move = move;
-    record.white_pieces = p.white_pieces;
-    record.black_pieces = p.black_pieces;
-    record.occupied = p.occupied;
+    push_record(p, move, captured);
 
     // The side to move changes; the castling and en-passant terms below, where
     // their values change.
@@ -204,7 +296,9 @@ void make_move(Position& p, Move move) {
     }
 
     // The castling and en-passant terms of the old state out, the new ones in.
-    const int32_t castling = p.castling & castle_keep.square[from] & castle_keep.square[to];
+    const int32_t castling =
+        p.chess960 && p.castling ? rights_kept_960(p, code, from, to)
+                                  : p.castling & castle_keep.square[from] & castle_keep.square[to];
     if (castling != p.castling) {
         key ^= zobrist.castle_keys[p.castling] ^ zobrist.castle_keys[castling];
         p.castling = castling;
@@ -234,6 +328,10 @@ void Unmake(Position& p) {
     p.white_pieces = record.white_pieces;
     p.black_pieces = record.black_pieces;
     p.occupied = record.occupied;
+    if (is_castling(move) && p.chess960) {
+        unmake_castling_960(p, record);
+        return;
+    }
 
     // The piece goes back to its from-square.
     p.board[from] = code;

@@ -135,11 +135,27 @@ const char* settspos(Position& position, const char* text) {
         return nullptr;
     }
     int rights = 0;
-    for (const char* c = castling_field; c < castling_end; ++c) {
-        if (*c == 'K') rights |= WHITE_SHORT;
-        if (*c == 'Q') rights |= WHITE_LONG;
-        if (*c == 'k') rights |= BLACK_SHORT;
-        if (*c == 'q') rights |= BLACK_LONG;
+    if (!scratch.chess960) {
+        for (const char* c = castling_field; c < castling_end; ++c) {
+            if (*c == 'K') rights |= WHITE_SHORT;
+            if (*c == 'Q') rights |= WHITE_LONG;
+            if (*c == 'k') rights |= BLACK_SHORT;
+            if (*c == 'q') rights |= BLACK_LONG;
+        }
+    } else {
+        // Each letter that names a rook beside its king on the first rank.
+        for (int8_t& rook : scratch.castle_rook) rook = NO_SQUARE;
+        // File letters alone are Shredder-FEN; beside K, Q, k or q they are
+        // X-FEN's names of inner rooks.
+        bool file_letters = false, side_letters = false;
+        for (const char* c = castling_field; c < castling_end; ++c) {
+            int right = 0, rook = NO_SQUARE;
+            if (!read_castling_letter(scratch, *c, right, rook)) continue;
+            rights |= right;
+            scratch.castle_rook[castle_index(right)] = static_cast<int8_t>(rook);
+            (std::strchr("KQkq", *c) ? side_letters : file_letters) = true;
+        }
+        scratch.castling_letters = file_letters && !side_letters;
     }
 
     // 7. Nothing castled yet on this line.
@@ -162,7 +178,7 @@ const char* settspos(Position& position, const char* text) {
             return nullptr;
         }
     }
-    scratch.castling = plausible_castling(scratch, rights);
+    scratch.castling = scratch.chess960 ? rights : plausible_castling(scratch, rights);
     scratch.ep_square = plausible_ep_square(scratch, ep);
 
     // 9. Derived fields.
@@ -207,7 +223,16 @@ bool check_fen_fields(const char* text, const Position& placed, char* reason, si
         return refuse("side to move", side, "w or b");
 
     const char* castling = fields[2];
-    if (std::strcmp(castling, "-") != 0) {
+    if (placed.chess960 && std::strcmp(castling, "-") != 0) {
+        int held = 0;
+        for (const char* c = castling; *c != '\0'; ++c) {
+            int right = 0, rook = NO_SQUARE;
+            if (!read_castling_letter(placed, *c, right, rook))
+                return refuse("castling", castling, "each letter names a rook on its king's first rank");
+            if (held & right) return refuse("castling", castling, "each right at most once");
+            held |= right;
+        }
+    } else if (std::strcmp(castling, "-") != 0) {
         struct Right {
             char letter;
             int king_square, rook_square, king, rook;
@@ -236,6 +261,100 @@ bool check_fen_fields(const char* text, const Position& placed, char* reason, si
         if (std::strspn(number, "0123456789") != std::strlen(number) || std::strlen(number) > 9)
             return refuse(counters[field - 4], number, "a number of up to nine digits");
     }
+    return true;
+}
+
+bool read_castling_letter(const Position& p, char letter, int& right, int& rook_square) {
+    const bool white = letter >= 'A' && letter <= 'Z';
+    const int upper = white ? letter : letter - 'a' + 'A';
+    const int king = king_square(p, white ? WHITE : BLACK);
+    const int first_rank = white ? A1 : A8;
+    const int rook = white ? 4 : -4;
+    if (king / 8 != first_rank / 8) return false;
+    int found = NO_SQUARE;
+    if (upper == 'K') {
+        for (int s = first_rank + 7; s > king && found == NO_SQUARE; --s)
+            if (p.board[s] == rook) found = s;
+    } else if (upper == 'Q') {
+        for (int s = first_rank; s < king && found == NO_SQUARE; ++s)
+            if (p.board[s] == rook) found = s;
+    } else if (upper >= 'A' && upper <= 'H') {
+        const int s = first_rank + (upper - 'A');
+        if (p.board[s] == rook) found = s;
+    }
+    if (found == NO_SQUARE) return false;
+    const bool short_side = found > king;
+    right = white ? (short_side ? WHITE_SHORT : WHITE_LONG) : (short_side ? BLACK_SHORT : BLACK_LONG);
+    rook_square = found;
+    return true;
+}
+
+namespace {
+
+// The castling field of a Chess960 position: file letters, or KQkq where the
+// rook is the outermost of its side (the file letter where it is not).
+char* write_castling_960(const Position& p, char* out) {
+    static const int rights[4] = {WHITE_SHORT, WHITE_LONG, BLACK_SHORT, BLACK_LONG};
+    static const char names[4] = {'K', 'Q', 'k', 'q'};
+    for (int i = 0; i < 4; ++i) {
+        if ((p.castling & rights[i]) == 0) continue;
+        const int rook = p.castle_rook[i];
+        const bool white = i < 2;
+        const char file = static_cast<char>((white ? 'A' : 'a') + rook % 8);
+        int right = 0, outermost = NO_SQUARE;
+        const bool named = read_castling_letter(p, names[i], right, outermost) && outermost == rook;
+        *out++ = p.castling_letters || !named ? file : names[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool write_fen(const Position& p, char* buffer, size_t buffer_size) {
+    char text[128];
+    char* out = text;
+    for (int rank = 0; rank < 8; ++rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int code = p.board[8 * rank + file];
+            if (code == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty) *out++ = static_cast<char>('0' + empty);
+            empty = 0;
+            const char letter = "-PBNRQK"[code < 0 ? -code : code];
+            *out++ = code < 0 ? static_cast<char>(letter - 'A' + 'a') : letter;
+        }
+        if (empty) *out++ = static_cast<char>('0' + empty);
+        if (rank < 7) *out++ = '/';
+    }
+    *out++ = ' ';
+    *out++ = p.side_to_move == WHITE ? 'w' : 'b';
+    *out++ = ' ';
+    if (p.castling == 0) {
+        *out++ = '-';
+    } else if (p.chess960) {
+        out = write_castling_960(p, out);
+    } else {
+        if (p.castling & WHITE_SHORT) *out++ = 'K';
+        if (p.castling & WHITE_LONG) *out++ = 'Q';
+        if (p.castling & BLACK_SHORT) *out++ = 'k';
+        if (p.castling & BLACK_LONG) *out++ = 'q';
+    }
+    *out++ = ' ';
+    if (p.ep_square == NO_SQUARE) {
+        *out++ = '-';
+    } else {
+        *out++ = file_letter(p.ep_square);
+        *out++ = rank_digit(p.ep_square);
+    }
+    std::snprintf(out, static_cast<size_t>(text + sizeof text - out), " %d %d", p.fifty_count, 1 + p.ply_count / 2);
+    if (std::strlen(text) + 1 > buffer_size) {
+        if (buffer_size > 0) buffer[0] = '\0';
+        return false;
+    }
+    std::memcpy(buffer, text, std::strlen(text) + 1);
     return true;
 }
 

@@ -68,6 +68,16 @@ struct Position {
     Bitboard black_pieces;
     Bitboard occupied;
     int32_t game_stage;      // 0 opening, 1 middlegame, 2 late middlegame, 3 endgame
+    // Chess960: castling takes any rook of the first rank that holds a right;
+    // the castling move is written as the king taking that rook. Set before
+    // settspos, which keeps it.
+    int32_t chess960 = 0;
+    // The rook of each right by its bit index (white short, white long, black
+    // short, black long); NO_SQUARE where the right was never held. Chess960 only.
+    int8_t castle_rook[4] = {NO_SQUARE, NO_SQUARE, NO_SQUARE, NO_SQUARE};
+    // How the castling field was written: 0 with KQkq (X-FEN), 1 with file letters
+    // alone (Shredder-FEN). write_fen writes it back the same way.
+    int32_t castling_letters = 0;
     // The history this position's moves are recorded in; a copy continues its
     // source's history at the same ply_count.
     UndoRecord* history = undo_stack;
@@ -92,6 +102,23 @@ const char* settspos(Position& position, const char* text);
 // given, are numbers. False with the reason written into `reason` when a field
 // is not so.
 bool check_fen_fields(const char* text, const Position& placed, char* reason, size_t reason_size);
+
+// The index of a castling right's bit (WHITE_SHORT 0 ... BLACK_LONG 3).
+constexpr int castle_index(int right) { return right == WHITE_SHORT ? 0 : right == WHITE_LONG ? 1 : right == BLACK_SHORT ? 2 : 3; }
+
+// Reads one letter of a castling field as a Chess960 position gives it: K, Q, k
+// or q for the outermost rook of that side of its king, a file letter (A-H
+// White, a-h Black) for the rook on that file. Sets the right's bit and the
+// rook's square; false when the letter names no rook of the king's first rank.
+bool read_castling_letter(const Position& position, char letter, int& right, int& rook_square);
+
+// Writes the position as FEN (all six fields; the halfmove clock is the
+// fifty-move count, the move number counts from 1 at the set-up). A Chess960
+// position's castling field takes the form it was read in: file letters, or
+// KQkq with a file letter for a rook that is not the outermost one. Returns
+// false (buffer holding the empty text) when the buffer is too small; 100
+// characters are always enough.
+bool write_fen(const Position& position, char* buffer, size_t buffer_size);
 
 void compute_occupancy(Position& position);
 void compute_material(Position& position);

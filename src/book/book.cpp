@@ -230,6 +230,7 @@ BookEntry book_lookup(const Position& position) {
 MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last) {
     int64_t weight[MAX_MOVES];
     int64_t sum = 0;
+    if (position.chess960) return nullptr;  // the books hold standard chess only
     if (polyglot_book_open())
         sum = polyglot_weights(position, first, last, weight);
     else if (game.book_file != nullptr)

@@ -67,6 +67,7 @@ BookEntry book_lookup(const Position& position);
 // Chooses among the legal moves of the position, which the caller has just
 // generated into [first, last), with one draw of random32(): by the frequencies
 // (at least 10) of the positions they lead to in book.dat, or by the weights of
-// the position's entries in a .bin book. Null when none qualifies. On a chess
+// the position's entries in a .bin book. Null when none qualifies, and always
+// in a Chess960 game. On a chess
 // server the choice is announced. The position is the same again on return.
 MoveEntry* probe_book(Position& position, MoveEntry* first, MoveEntry* last);

@@ -137,4 +137,9 @@ void reset_game_state() {
     game.search_move_count = 0;
     game.uci_go = UCI_GO_TIMED;
     game.uci_stop = 0;
+    game.uci_chess960 = 0;
+    if (game.game_position.chess960) {
+        game.game_position.chess960 = 0;
+        settspos(game.game_position, START_FEN);
+    }
 }

@@ -103,6 +103,7 @@ struct GameState {
     std::atomic<int32_t> uci_mode{0};
     std::atomic<int32_t> uci_go{0};              // a UciGo; "go" sets it, "ponderhit" turns ponder into timed
     std::atomic<int32_t> uci_stop{0};            // "stop": the search ends and answers
+    std::atomic<int32_t> uci_chess960{0};        // UCI_Chess960: positions read from now on are Chess960
     FILE* book_file = nullptr;                   // the book (book.dat or book=FILE), opened at start-up
     int32_t hash_size = 134217728;               // bytes per transposition table
     Semaphore position_lock{1};

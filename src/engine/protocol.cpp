@@ -39,7 +39,7 @@ void send_features() {
     static const char* const features[] = {
         "feature ping=1\n",      "feature setboard=1\n", "feature draw=0\n",     "feature analyze=1\n",
         "feature setboard=1\n",  "feature colors=0\n",   "feature usermove=1\n", "feature sigint=0\n",
-        "feature sigterm=0\n",   "feature variants=\"normal\"\n", "feature ics=1\n", "feature done=1\n"};
+        "feature sigterm=0\n",   "feature variants=\"normal,fischerandom\"\n", "feature ics=1\n", "feature done=1\n"};
     for (const char* line : features) EngineLog(0, line);
 }
 
@@ -63,6 +63,7 @@ void stop_ponder_search() {
 void command_new() {
     game.analyzing = 0;
     take_position_lock();
+    game.game_position.chess960 = 0;  // "new" is standard chess until a variant is named
     settspos(game.game_position, START_FEN);
     game.max_depth = DEFAULT_MAX_DEPTH;
     game.game_over = 0;
@@ -70,6 +71,32 @@ void command_new() {
     game.pondering = 0;
     game.opponent_is_computer = 0;
     release_position_lock();
+}
+
+// "variant fischerandom" (after "new"; the interface sends the start with
+// setboard) plays on in Chess960: rights held so far are those of the corner
+// rooks. "variant normal" leaves a standard game as it is and starts a Chess960
+// one again from the initial position. Anything else is refused.
+void command_variant(const char* name) {
+    const bool fischer = is(name, "fischerandom");
+    if (!fischer && !is(name, "normal")) {
+        EngineLog(0, "Error: unsupported variant.\n");
+        return;
+    }
+    Position& position = game.game_position;
+    if (position.chess960 == (fischer ? 1 : 0)) return;
+    take_position_lock();
+    if (fischer) {
+        position.chess960 = 1;
+        position.castling_letters = 0;
+        static const int8_t corners[4] = {H1, A1, H8, A8};
+        for (int i = 0; i < 4; ++i) position.castle_rook[i] = corners[i];
+    } else {
+        position.chess960 = 0;
+        settspos(position, START_FEN);
+    }
+    release_position_lock();
+    restart_analysis();
 }
 
 // Splits a line into at most max blank-separated fields, in place; returns
@@ -207,7 +234,7 @@ int handle_protocol_command(const char* token) {
     } else if (is(token, "new")) {
         command_new();
     } else if (is(token, "variant")) {
-        if (!is(read_word(word), "normal")) EngineLog(0, "Error: unsupported variant.\n");
+        command_variant(read_word(word));
     } else if (is(token, "exit")) {
         game.analyzing = 0;
         stop_current_search();

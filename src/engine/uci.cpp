@@ -202,6 +202,9 @@ const UciOption options[] = {
      [](const char*, const OptionValue& v) { game.time_margin = static_cast<int32_t>(v.number); }},
     {"Threads", OptionType::spin, 1, MAX_SEARCH_THREADS,
      [](char* b, size_t n) { std::snprintf(b, n, "%d", search_threads()); }, apply_threads},
+    {"UCI_Chess960", OptionType::check, 0, 0,
+     [](char* b, size_t n) { std::snprintf(b, n, "%s", game.uci_chess960.load() ? "true" : "false"); },
+     [](const char*, const OptionValue& v) { game.uci_chess960 = v.flag ? 1 : 0; }},
     {"Style", OptionType::combo, 0, 0,
      [](char* b, size_t n) { std::snprintf(b, n, "%s", search_style_name(search_style())); }, apply_style,
      style_choices},
@@ -357,6 +360,7 @@ void commit_position() {
 // moves are read and played one at a time, so a long game is one pass.
 void command_position() {
     reading.history = reading_history;
+    reading.chess960 = game.uci_chess960.load();
     char token[TOKEN_SIZE];
     bool more = read_line_token(token);
     if (more && is(token, "startpos")) {
@@ -515,6 +519,7 @@ void command_ponderhit() {
 void command_ucinewgame() {
     finish_search();
     reading.history = reading_history;
+    reading.chess960 = game.uci_chess960.load();
     settspos(reading, START_FEN);
     commit_position();
 }

@@ -60,7 +60,8 @@ void answer_uci_search(Position& position, int result);
 Move ponder_move_after(const Position& position, const PvLine& line);
 
 // A move in long algebraic notation: from-square, to-square and a promotion
-// letter ("e2e4", "e7e8q", castling as the king's move "e1g1"); "0000" for no
+// letter ("e2e4", "e7e8q", castling as the king's move "e1g1", in Chess960 as
+// the king taking its rook "e1h1"); "0000" for no
 // move. The buffer holds at least 6 characters.
 void move_to_uci(char* buffer, Move move);
 

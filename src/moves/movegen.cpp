@@ -181,7 +181,38 @@ MoveEntry* black_pawn_moves(MoveEntry* list, const Position& p, const HistoryTab
     return list;
 }
 
+// Chess960 castling, legal ones only: the squares the king and its rook cross
+// to their new squares (g or c, f or d) are empty but for those two pieces,
+// and no square of the king's way, its own and the last included, is attacked
+// once the two have left. Out of line: the generator and the counting of
+// standard positions keep their size.
+[[gnu::noinline, gnu::cold]] MoveEntry* castling_moves_960(MoveEntry* list, const Position& p,
+                                                           const HistoryTable& history) {
+    const bool white = p.side_to_move == WHITE;
+    const int them = 1 - p.side_to_move;
+    const int king = king_square(p, p.side_to_move);
+    const int first_rank = white ? A1 : A8;
+    const int rights[2] = {white ? WHITE_SHORT : BLACK_SHORT, white ? WHITE_LONG : BLACK_LONG};
+    for (const int right : rights) {
+        if ((p.castling & right) == 0) continue;
+        const int rook = p.castle_rook[castle_index(right)];
+        const bool short_side = right == WHITE_SHORT || right == BLACK_SHORT;
+        const int king_to = first_rank + (short_side ? 6 : 2), rook_to = first_rank + (short_side ? 5 : 3);
+        const Bitboard castlers = square_mask[king] | square_mask[rook];
+        const Bitboard king_way = between_mask[king][king_to] | square_mask[king] | square_mask[king_to];
+        const Bitboard rook_way = between_mask[rook][rook_to] | square_mask[rook_to];
+        if (p.occupied & (king_way | rook_way) & ~castlers) continue;
+        const Bitboard occupied = p.occupied & ~castlers;
+        bool attacked = false;
+        for (Bitboard way = king_way; way && !attacked; way &= way - 1)
+            attacked = attackers_to(p, std::countr_zero(way), them, occupied) != 0;
+        if (!attacked) list = add(list, make_move_word(king, rook, KING, 0, MOVE_CASTLING), history[king][rook]);
+    }
+    return list;
+}
+
 MoveEntry* castling_moves(MoveEntry* list, const Position& p, const HistoryTable& history) {
+    if (p.chess960) return castling_moves_960(list, p, history);
     if (p.side_to_move == WHITE) {
         if ((p.castling & WHITE_SHORT) && p.board[F1] == 0 && p.board[G1] == 0 && !is_attacked(p, E1, BLACK) &&
             !is_attacked(p, F1, BLACK))
@@ -201,6 +232,8 @@ MoveEntry* castling_moves(MoveEntry* list, const Position& p, const HistoryTable
 }
 
 }  // namespace
+
+MoveEntry* generate_castling(MoveEntry* list, const Position& p) { return castling_moves(list, p, no_history); }
 
 MoveEntry* generate_moves(MoveEntry* list, const Position& p, int quiet, int captures, const HistoryTable& history) {
     const bool white = p.side_to_move == WHITE;
@@ -230,6 +263,7 @@ bool is_legal_move(const Position& p, const KingSafety& safety, Move move) {
         // castling stands on its new square; a captured piece attacks nothing.
         Bitboard occupied = (p.occupied ^ square_mask[from]) | square_mask[to];
         if (is_castling(move)) {
+            if (p.chess960) return true;  // the generator's test was complete
             const bool short_side = to == G1 || to == G8;
             const int rook_from = short_side ? to + 1 : to - 2, rook_to = short_side ? to - 1 : to + 1;
             occupied ^= square_mask[rook_from] | square_mask[rook_to];

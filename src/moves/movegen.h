@@ -23,6 +23,10 @@
 MoveEntry* generate_moves(MoveEntry* list, const Position& position, int quiet, int captures,
                           const HistoryTable& history = no_history);
 
+// The castling moves of the side to move, short first, as generate_moves
+// writes them (a Chess960 castling only when it is legal).
+MoveEntry* generate_castling(MoveEntry* list, const Position& position);
+
 // Removes from [first, last) every move that leaves the mover's king attacked;
 // a removed entry is replaced by the last one, which is tested next. Returns the
 // new end. The moves are judged from the checks and pins of the position

@@ -37,7 +37,7 @@ void move_to_san(char* buffer, Move move, Position& p) {
     char* out = buffer;
     const int from = move_from(move), to = move_to(move), type = move_piece(move);
     if (is_castling(move)) {
-        const char* castle = (to == G1 || to == G8) ? "O-O" : "O-O-O";
+        const char* castle = to % 8 > from % 8 ? "O-O" : "O-O-O";  // towards the h-file or the a-file
         std::memcpy(out, castle, std::strlen(castle));
         out += std::strlen(castle);
     } else {
@@ -129,15 +129,26 @@ MoveEntry parse_move(const char* text, Position& p) {
     size_t length = std::strlen(copy);
 
     int to = -1, type = 0, promotion = 0;
-    bool castling = false;
+    bool castling = false, short_castling = false;
 
     // 2. Castling in three spellings.
     if (!std::strcmp(copy, "o-o") || !std::strcmp(copy, "O-O") || !std::strcmp(copy, "0-0")) {
         candidate = p.side_to_move == WHITE ? WHITE_SHORT_CASTLING : BLACK_SHORT_CASTLING;
-        castling = true;
+        castling = short_castling = true;
     } else if (!std::strcmp(copy, "o-o-o") || !std::strcmp(copy, "O-O-O") || !std::strcmp(copy, "0-0-0")) {
         candidate = p.side_to_move == WHITE ? WHITE_LONG_CASTLING : BLACK_LONG_CASTLING;
         castling = true;
+    }
+
+    if (castling && p.chess960) {
+        // The rook's side of the king tells the two castlings apart (the
+        // generator gives a Chess960 castling only when it is legal).
+        MoveEntry castles[2];
+        const MoveEntry* const end = generate_castling(castles, p);
+        for (const MoveEntry* c = castles; c != end; ++c)
+            if ((move_to(c->move) > move_from(c->move)) == short_castling)
+                result.move = c->move;
+        return result;
     }
 
     if (castling) {

@@ -2,6 +2,7 @@
 #include "moves/validate.h"
 
 #include "board/attack.h"
+#include "moves/movegen.h"
 
 namespace {
 
@@ -65,6 +66,13 @@ int castling_valid(const Position& p, int to) {
 }  // namespace
 
 int is_move_valid(const Position& p, Move move) {
+    if (p.chess960 && is_castling(move)) {
+        MoveEntry castles[2];
+        const MoveEntry* const end = generate_castling(castles, p);
+        for (const MoveEntry* c = castles; c != end; ++c)
+            if (c->move == move) return 1;
+        return 0;
+    }
     if (!well_formed(move)) return 0;
     const int from = move_from(move), to = move_to(move), type = move_piece(move);
     const bool white = p.side_to_move == WHITE;

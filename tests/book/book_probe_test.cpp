@@ -196,3 +196,25 @@ TEST(BookProbe, WithoutABookFileThereIsNoBookMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Chess960 game never takes a book move, not even from the standard start.
+TEST(BookProbe, NoBookMoveInChess960) {
+    ScratchWorkDir dir;
+    build_from({{{"e4", "e5"}, 10}});
+    set_up_book_position({});
+    const MoveEntry* choice = nullptr;
+    EXPECT_TRUE(probe_used_one_draw(choice));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->move, move_of("e4"));
+
+    game.game_position.chess960 = 1;
+    set_up_book_position({});
+    EXPECT_FALSE(probe_used_one_draw(choice));
+    EXPECT_EQ(choice, nullptr);
+    game.game_position.chess960 = 0;
+    set_up_book_position({});
+}
+
+}  // namespace

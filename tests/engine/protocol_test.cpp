@@ -19,7 +19,7 @@ TEST(Protocol, FeaturesAndPing) {
     const std::vector<std::string> features = {
         "feature done=0",      "feature ping=1",      "feature setboard=1", "feature draw=0",
         "feature analyze=1",   "feature setboard=1",  "feature colors=0",   "feature usermove=1",
-        "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal\"",
+        "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal,fischerandom\"",
         "feature ics=1",       "feature done=1",      "pong 7"};
     auto at = std::find(lines.begin(), lines.end(), features[0]);
     ASSERT_NE(at, lines.end());
@@ -135,6 +135,51 @@ TEST(Protocol, TimeLimitsFollowTheClockCommands) {
         engine.send("?");  // no need for the move: it comes at once
         ASSERT_TRUE(engine.wait_for("move ", 20000));
     }
+    EXPECT_EQ(engine.quit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Variant fischerandom: setboard takes Chess960 positions, castling is O-O and
+// O-O-O both ways, and "new" is standard chess again.
+TEST(Protocol, FischerandomCastling) {
+    const std::vector<std::string> lines = session({
+        "xboard", "protover 2", "new", "variant fischerandom",
+        "setboard 1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1", "force",
+        "usermove O-O", "usermove O-O-O", "usermove e2e4", "undo", "undo",
+        "usermove O-O", "ping 1",
+        // Standard chess: file letters are refused, castling is the king's step.
+        "new", "setboard 1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w GBgb - 0 1",
+        "setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "force", "usermove O-O", "ping 2"});
+    const std::vector<std::string> parsed = {
+        "parsed: f1g1 (not predicted)",  // White's king takes its rook g1
+        "parsed: f8b8 (not predicted)",  // Black's king takes its rook b8
+        "parsed: e2e4 (not predicted)",
+        "parsed: f8g8 (not predicted)",  // after two moves taken back: Black's other castling
+        "parsed: e1g1 (not predicted)",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : lines)
+        if (line.rfind("parsed: ", 0) == 0) seen.push_back(line);
+    EXPECT_EQ(seen, parsed);
+    EXPECT_FALSE(has_line(lines, "Illegal move: O-O"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "undoing last move..."), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "tellusererror Illegal position"), 1);
+    EXPECT_TRUE(has_line(lines, "pong 2"));
+}
+
+// The engine's own castling in variant fischerandom: here castling mates (the
+// king f1 to g1, the rook h1 to f1) and no other move does.
+TEST(Protocol, FischerandomEngineCastles) {
+    EngineProcess engine;
+    for (const char* command : {"xboard", "protover 2", "new", "variant fischerandom",
+                                "setboard 4rkr1/4p1p1/8/8/8/8/P7/5K1R w H - 0 1", "sd 3", "go"})
+        engine.send(command);
+    Lines seen;
+    ASSERT_TRUE(engine.wait_for("move ", 60000, &seen));
+    EXPECT_EQ(seen.back(), "move O-O#");
     EXPECT_EQ(engine.quit(), 0);
 }
 

@@ -481,6 +481,7 @@ TEST(Uci, Handshake) {
         "option name Book File type string default book.dat",
         "option name Move Overhead type spin default 100 min 0 max 5000",
         "option name Threads type spin default 1 min 1 max 256",
+        "option name UCI_Chess960 type check default false",
         "option name Style type combo default classic var classic var modern",
         "uciok",
     };
@@ -571,6 +572,26 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
     EXPECT_NE(engine.log().find("hash size=4194304,"), std::string::npos);
 }
 
+// Sends the commands to a new engine: the position they set gets the info
+// string (none when it is ""), and a search to the depth answers `best` (any
+// move when it is "").
+void check_position_commands(const std::vector<std::string>& commands, const std::string& info,
+                             const std::string& best, int depth) {
+    UciEngine engine;
+    for (const std::string& command : commands) engine.send(command);
+    const Lines seen = engine.sync();
+    if (info.empty())
+        EXPECT_EQ(count_prefix(seen, "info string"), 0u) << tail(seen);
+    else
+        EXPECT_TRUE(has_line(seen, info)) << tail(seen);
+    engine.send("go depth " + std::to_string(depth));
+    const Lines search = engine.search();
+    if (!best.empty()) {
+        EXPECT_TRUE(starts(search.back(), "bestmove " + best)) << tail(search);
+    }
+    EXPECT_EQ(engine.quit(), 0);
+}
+
 TEST(Uci, PositionsAndMoves) {
     struct Case {
         const char* name;
@@ -622,19 +643,42 @@ TEST(Uci, PositionsAndMoves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UciEngine engine;
-        for (const std::string& command : c.commands) engine.send(command);
-        const Lines seen = engine.sync();
-        if (c.info.empty())
-            EXPECT_EQ(count_prefix(seen, "info string"), 0u) << tail(seen);
-        else
-            EXPECT_TRUE(has_line(seen, c.info)) << tail(seen);
-        engine.send("go depth 3");
-        const Lines search = engine.search();
-        if (!c.best.empty()) {
-            EXPECT_TRUE(starts(search.back(), "bestmove " + c.best)) << tail(search);
-        }
-        EXPECT_EQ(engine.quit(), 0);
+        check_position_commands(c.commands, c.info, c.best, 3);
+    }
+}
+
+// UCI_Chess960: castling is the king taking its own rook, read and written.
+// Castling mates here (the king f1 to g1, the rook h1 to f1), and no other
+// move does.
+TEST(Uci, Chess960Castling) {
+    const std::string mate = "position fen 4rkr1/4p1p1/8/8/8/8/P7/5K1R w H - 0 1";
+    struct Case {
+        std::vector<std::string> commands;
+        std::string info;  // the info string the position gets ("" none)
+        std::string best;
+    } cases[] = {
+        {{"setoption name UCI_Chess960 value true", mate}, "", "f1h1"},
+        // X-FEN's K names the same rook; after castling (with check: g7 is
+        // free now) the rook moves on from f1 and the king from g1.
+        {{"setoption name UCI_Chess960 value true",
+          "position fen 4rkr1/4p3/6p1/8/8/8/P7/5K1R w K - 0 1 moves f1h1 f8g7 f1f7 g7h6 g1h2"},
+         "", ""},
+        // The king's two-square step is no castling in Chess960.
+        {{"setoption name UCI_Chess960 value true", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1"},
+         "info string illegal move: e1g1 (the position is the one before it)", ""},
+        // Without the option a file letter is no castling right: refused.
+        {{mate},
+         "info string illegal position (castling H: \"-\" or letters of KQkq, each once and in this order; refused, "
+         "the position stays as it was): 4rkr1/4p1p1/8/8/8/8/P7/5K1R w H - 0 1",
+         ""},
+        // Switched off again, standard castling is e1g1.
+        {{"setoption name UCI_Chess960 value true", "setoption name UCI_Chess960 value false",
+          "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"},
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands.back());
+        check_position_commands(c.commands, c.info, c.best, 2);
     }
 }
 

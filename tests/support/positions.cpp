@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/positions.h"
 
+#include <fstream>
+#include <sstream>
+
 const std::vector<PerftCase>& perft_cases() {
     static const std::vector<PerftCase> cases = {
         {"initial", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -43,4 +46,31 @@ const std::vector<const char*>& varied_fens() {
         "2kr3r/ppp2ppp/2n1bn2/2bqp3/8/2NP1NP1/PPPBPPBP/R2Q1RK1 b - - 0 9",
     };
     return fens;
+}
+
+namespace {
+
+// "name|FEN|count,count,..." per line; '#' starts a comment line.
+std::vector<Chess960Case> load_chess960_cases() {
+    std::vector<Chess960Case> cases;
+    std::ifstream file(std::string(CORVANE_TEST_DATA) + "/chess960_perft.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+        if (bar1 == std::string::npos || bar2 == std::string::npos) continue;
+        Chess960Case c{line.substr(0, bar1), line.substr(bar1 + 1, bar2 - bar1 - 1), {}};
+        std::istringstream counts(line.substr(bar2 + 1));
+        std::string count;
+        while (std::getline(counts, count, ',')) c.counts.push_back(std::stoull(count));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+}  // namespace
+
+const std::vector<Chess960Case>& chess960_cases() {
+    static const std::vector<Chess960Case> cases = load_chess960_cases();
+    return cases;
 }

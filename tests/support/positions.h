@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct PerftCase {
@@ -13,6 +14,15 @@ struct PerftCase {
 };
 
 const std::vector<PerftCase>& perft_cases();
+
+// Chess960 positions and their counts (set up with Position::chess960 on),
+// read from tests/data/chess960_perft.txt, whose counts come from another
+// engine. Empty when the file cannot be read.
+struct Chess960Case {
+    std::string name, fen;
+    std::vector<uint64_t> counts;  // counts[d - 1] is perft d
+};
+const std::vector<Chess960Case>& chess960_cases();
 
 // FENs of varied positions: openings, middlegames, endgames, promotions,
 // en passant, castling in and out of check.

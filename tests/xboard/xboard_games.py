@@ -21,6 +21,11 @@ Suites:
             match, polyglot's log of the UCI session is checked: only UCI
             lines from Corvane, no complaint ("info string"), exactly one
             "bestmove" for each "go", and "go ponder" in the ponder match only.
+  chess960  a 2-game match in variant fischerandom (XBoard's -variant
+            fischerandom) from a set position where both sides can castle,
+            against Stockfish, a UCI engine behind polyglot with UCI_Chess960:
+            the games must end normally, with no illegal move on either side;
+            the castlings played are counted.
   long      --games N games against --opponent, in 2-game matches with
             pondering on in every other match (--ponder to change
             it); prints a score table. With --uci, Corvane plays as a UCI
@@ -37,7 +42,8 @@ line of Corvane's torn by another line, a move that took longer than the time
 Corvane had, or XBoard not finishing in time.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 a tool is missing
-(xdotool for the takeback suite, polyglot for the uci suite and --uci).
+(xdotool for the takeback suite, polyglot for the uci suite and --uci,
+polyglot and stockfish for the chess960 suite).
 """
 
 import argparse
@@ -65,6 +71,10 @@ ENDGAME_FEN = "8/8/8/4k3/8/8/3QK3/8 w - - 0 1"
 ANALYSIS_FEN = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3"
 ANALYSIS_BEST = "Nxh5"
 ANALYSIS_SECONDS = 5
+# The Chess960 match starts here: both kings on the f-file beside their rook
+# on the g-file, where castling short moves the king to g1 (g8) and the rook
+# to f1 (f8), the two changing places; castling long takes the a-file rook.
+CHESS960_FEN = "r1bq1kr1/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQ1KR1 w GAga - 4 5"
 # The take-back game starts here with White's 1. Rd8+ played. Black's only move
 # is Bb8+ (a discovered check), after which White's only move is Kd1. Taking
 # back those two plies returns to this position, where Kd1 is illegal (the rook
@@ -183,10 +193,10 @@ class Match:
     through polyglot."""
 
     def __init__(self, label, games, ponder, fen=None, engine_args="", opponent_command=None,
-                 opponent_name=None, uci=False):
+                 opponent_name=None, uci=False, variant=None, opponent_uci=False):
         self.label, self.games, self.ponder, self.fen = label, games, ponder, fen
         self.engine_args, self.opponent_command, self.opponent_name = engine_args, opponent_command, opponent_name
-        self.uci = uci
+        self.uci, self.variant, self.opponent_uci = uci, variant, opponent_uci
 
 
 def xboard_environment(workdir, display):
@@ -225,7 +235,8 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
     os.makedirs(opp_dir)
     pgn, debug = os.path.join(workdir, "games.pgn"), os.path.join(workdir, "xboard.debug")
     opponent_command = match.opponent_command or {
-        "fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-"}[opponent]
+        "fairymax": tools["fairymax"], "phalanx": tools.get("phalanx", "phalanx") + " -l-",
+        "stockfish": tools.get("stockfish")}[opponent]
     engine_command = " ".join(filter(None, (engine, match.engine_args)))
     command = [tools["xboard"], "-noGUI",
                "-settingsFile", os.path.join(workdir, "xboard.ini"), "-saveSettingsOnExit", "false",
@@ -237,10 +248,17 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
                "-autoCallFlag", "true", "-testClaims", "true", "-xexit",
                "-sgf", pgn, "-debug", "-nameOfDebugFile", debug]
     polyglot_log = os.path.join(workdir, "polyglot.log")
-    if match.uci:
-        # XBoard starts the adapter with the engine's command and directory.
-        command += ["-fUCI", "-adapterCommand",
+    if match.uci or match.opponent_uci:
+        # XBoard starts the adapter with the engine's command and directory
+        # (for the second engine, with the second engine's).
+        command += ["-adapterCommand",
                     f'{tools["polyglot"]} -noini -log true -lf "{polyglot_log}" -ec "%fcp" -ed "%fd"']
+    if match.uci:
+        command.append("-fUCI")
+    if match.opponent_uci:
+        command.append("-sUCI")
+    if match.variant:
+        command += ["-variant", match.variant]
     if match.fen:
         fen_file = os.path.join(workdir, "start.fen")
         with open(fen_file, "w") as f:
@@ -337,6 +355,16 @@ def run_match(tools, engine, opponent, match, tc, inc, workdir, display, failure
             failures.add(name, "XBoard never sent \"easy\"")
         if stats["ponder_searches"] > 0:
             failures.add(name, "Corvane pondered after \"easy\"")
+    if match.variant:
+        if f"variant {match.variant}" not in sent:
+            failures.add(name, f"XBoard never sent \"variant {match.variant}\"")
+        if not any(x.startswith("setboard ") for x in sent):
+            failures.add(name, "XBoard never sent the start position (\"setboard\")")
+        castles = sum(1 for _, d, e, x in entries if d == "<" and e == "first" and re.match(r"move O-O", x))
+        received = sum(1 for _, d, e, x in entries if d == ">" and e == "first" and re.match(r"usermove O-O", x))
+        # Whether anybody castles is the engines' choice within their time, so
+        # it is reported, not required (the protocol tests check the notation).
+        print(f"{name}: Corvane castled {castles} time(s), its opponent {received}", flush=True)
     if match.fen:
         fields = " ".join(match.fen.split()[:4])
         if not any(x.startswith("setboard " + fields) for x in sent):
@@ -579,7 +607,8 @@ def run_takeback(tools, engine, workdir, display, failures, engine_args=""):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("corvane", help="the engine binary")
-    parser.add_argument("--suite", choices=("games", "analysis", "takeback", "uci", "all", "long"), default="all")
+    parser.add_argument("--suite", choices=("games", "analysis", "takeback", "uci", "chess960", "all", "long"),
+                        default="all")
     parser.add_argument("--uci", action="store_true", help="the long suite with Corvane as a UCI engine")
     parser.add_argument("--opponent", choices=("fairymax", "phalanx"), default="fairymax")
     parser.add_argument("--games", type=int, default=20, help="games of the long suite")
@@ -592,7 +621,8 @@ def main():
                         help="Corvane's command-line arguments in every match and session (e.g. \"threads=2\")")
     args = parser.parse_args()
 
-    tools = {name: find_tool(name) for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool", "polyglot")}
+    tools = {name: find_tool(name)
+             for name in ("xboard", "Xvfb", "fairymax", "phalanx", "xdotool", "polyglot", "stockfish")}
     needed = ["xboard", "Xvfb"]
     if args.suite in ("games", "all"):
         needed.append("fairymax")
@@ -600,6 +630,8 @@ def main():
         needed.append("xdotool")
     if args.suite == "uci":
         needed += ["fairymax", "polyglot"]
+    if args.suite == "chess960":
+        needed += ["stockfish", "polyglot"]
     if args.suite == "long":
         needed.append(args.opponent)
         if args.uci:
@@ -645,6 +677,11 @@ def main():
                           Match("uci-noponder", 2, False, engine_args=args.engine_args, uci=True)]:
                 run_match(tools, engine, "fairymax", match, args.tc, args.inc,
                           os.path.join(root, match.label), display, failures, tally)
+        if args.suite == "chess960":
+            match = Match("chess960", 2, False, CHESS960_FEN, engine_args=args.engine_args, opponent_name="Stockfish",
+                          variant="fischerandom", opponent_uci=True)
+            run_match(tools, engine, "stockfish", match, args.tc, args.inc, os.path.join(root, match.label),
+                      display, failures, tally)
         if args.suite == "long":
             for pair in range((args.games + 1) // 2):
                 ponder = args.ponder == "always" or (args.ponder == "alternate" and pair % 2 == 0)

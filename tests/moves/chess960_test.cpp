@@ -58,10 +58,7 @@ std::vector<Move> castlings(Position& p) {
 
 Move castling(int king, int rook) { return make_move_word(king, rook, KING, 0, MOVE_CASTLING); }
 
-class Chess960Test : public testing::Test {
-  protected:
-    void SetUp() override { std::fill(&history_table[0][0], &history_table[0][0] + 64 * 64, 0); }
-};
+class Chess960Test : public testing::Test {};
 
 TEST_F(Chess960Test, PerftMatchesTheReferenceCounts) {
     ASSERT_GE(cases().size(), 40u);

@@ -72,6 +72,10 @@ bool parse_seconds_as_ms(const char* text, int32_t& ms) {
     return true;
 }
 
+int32_t answer_deadline_for(int32_t hard_limit, int32_t time_left, int32_t fixed_move_time) {
+    return fixed_move_time > 0 ? hard_limit : std::max(hard_limit, time_left / 2);
+}
+
 void set_time_limits() {
     const int32_t fixed = game.fixed_move_time.load();
     const int32_t time_left = game.engine_time_left.load();
@@ -91,7 +95,7 @@ void set_time_limits() {
     auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     game.soft_time_limit = clamp32(soft);
     game.hard_time_limit = clamp32(hard);
-    game.answer_deadline = clamp32(fixed > 0 ? hard : std::max<int64_t>(hard, time_left / 2));
+    game.answer_deadline = answer_deadline_for(game.hard_time_limit.load(), time_left, fixed);
     char increment[32];
     format_seconds(increment, sizeof increment, increment_ms);
     EngineLogf(0, "time left=%d, inc=%s\n", time_left, increment);

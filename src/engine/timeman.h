@@ -28,11 +28,14 @@ constexpr int32_t TIME_MARGIN_DIVISOR = 32;   // plus 1/32 of the time left
 // left minus the safety margin. The log shows the increment in seconds, with
 // its fraction when it has one ("inc=2", "inc=0.5").
 //
-// Also sets answer_deadline: the search answers by then even when its first
-// iteration is still running (the time limits are passed only to complete
-// that iteration). Half the time left, and never before the hard limit; the
-// hard limit itself for a fixed time per move.
+// Also sets answer_deadline (answer_deadline_for).
 void set_time_limits();
+
+// The time by which a search answers even when its first iteration is still
+// running (the time limits are passed only to complete that iteration), in
+// milliseconds from the start: half the time left, and never before the hard
+// limit; the hard limit itself for a fixed time per move.
+int32_t answer_deadline_for(int32_t hard_limit, int32_t time_left, int32_t fixed_move_time);
 
 // Reads seconds written as a decimal number with an optional sign and fraction
 // ("2", "0.5", "-1.25"), up to the first other character, as milliseconds

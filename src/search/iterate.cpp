@@ -85,9 +85,8 @@ ModernLimits modern_limits(const Position& position, MoveEntry* first, MoveEntry
         if (moves_to_go <= 0 && per_control > 0) moves_to_go = per_control - (position.ply_count / 2) % per_control;
         limits.budget = modern_time_budget({game.engine_time_left.load(), game.level_increment_ms.load(), moves_to_go,
                                             game.fixed_move_time.load(), game.time_margin.load()});
-        limits.deadline = game.fixed_move_time.load() > 0
-                              ? limits.budget.maximum
-                              : std::max(limits.budget.maximum, game.engine_time_left.load() / 2);
+        limits.deadline =
+            answer_deadline_for(limits.budget.maximum, game.engine_time_left.load(), game.fixed_move_time.load());
     } else {
         limits.budget = {game.soft_time_limit.load(), game.soft_time_limit.load()};
         limits.deadline = limits.budget.maximum;

@@ -12,6 +12,7 @@
 #include "search/iterate.h"
 #include "search/modern/modern_node.h"
 #include "search/modern/modern_search.h"
+#include "search/modern/modern_techniques.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/style.h"
@@ -128,7 +129,7 @@ void iterations(ModernThread& t, Position& p, int32_t max_depth) {
         order_root(first, last, w.root_pv.moves[0].move);
         int32_t delta = ASPIRATION_WINDOW;
         int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (k >= ASPIRATION_DEPTH) {
+        if (uses(ASPIRATION) && k >= ASPIRATION_DEPTH) {
             const int32_t centre = w.root_pv.moves[0].score;
             alpha = std::max(centre - delta, -INFINITE_SCORE);
             beta = std::min(centre + delta, INFINITE_SCORE);

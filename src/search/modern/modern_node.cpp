@@ -15,6 +15,7 @@
 #include "search/draw.h"
 #include "search/modern/modern_search.h"
 #include "search/modern/modern_see.h"
+#include "search/modern/modern_techniques.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -34,6 +35,8 @@ constexpr int32_t FUTILITY_MARGIN = 110;        // per ply of the reduced depth
 constexpr int32_t SEE_QUIET_MARGIN = 30;        // times the reduced depth squared
 constexpr int32_t SEE_CAPTURE_MARGIN = 120;     // per ply
 constexpr int32_t DELTA_MARGIN = 200;
+constexpr int32_t SINGULAR_DEPTH = 7;           // plies, at least
+constexpr int32_t SINGULAR_MARGIN = 2;          // per ply
 
 // Ordering bands: the table move, good captures and promotions, killers,
 // the counter move, the other quiet moves by history, losing captures, and
@@ -98,7 +101,9 @@ int32_t history_bonus(int depth) { return std::min(32 * depth * depth + 64 * dep
 
 int32_t quiet_history(const ModernThread& t, const ContinuationRow* c1, const ContinuationRow* c2, int side, Move m) {
     const int pi = piece_index(side, m), to = move_to(m);
-    return t.butterfly[side][move_from(m)][to] + (*c1)[pi][to] + (*c2)[pi][to];
+    const int32_t butterfly = t.butterfly[side][move_from(m)][to];
+    if (!uses(CONTINUATION_HISTORY)) return butterfly;
+    return butterfly + (*c1)[pi][to] + (*c2)[pi][to];
 }
 
 }  // namespace
@@ -217,7 +222,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
 
     // 1. The table: any stored result settles a non-PV window it lies outside.
     const TableResult table = probe_tables(stats, p, ply);
-    if (!pv_node && table.hit && table_cuts(table, alpha, beta)) return table.score;
+    if (uses(TABLE_CUTOFFS) && !pv_node && table.hit && table_cuts(table, alpha, beta)) return table.score;
 
     // 2. Standing pat: out of check the side to move may decline every capture.
     int32_t best = -INFINITE_SCORE;
@@ -252,12 +257,12 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
         ++legal;
         if (!in_check) {
             // 4. Delta pruning: even the victim would not bring the score up to alpha.
-            if (move_promotion(m) == 0 && stand + type_value(captured_type(p, m)) + DELTA_MARGIN <= alpha) {
+            if (uses(DELTA_PRUNING) && move_promotion(m) == 0 && stand + type_value(captured_type(p, m)) + DELTA_MARGIN <= alpha) {
                 ++stats.qsearch_prunes;
                 continue;
             }
             // 5. SEE pruning: a capture that loses material on its square.
-            if (!modern_see_at_least(p, m, 0)) {
+            if (uses(QUIESCENCE_SEE) && !modern_see_at_least(p, m, 0)) {
                 ++stats.qsearch_prunes;
                 continue;
             }
@@ -313,7 +318,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     // 5. The table: a deep enough result settles a non-PV window; its move goes first.
     TableResult table;
     if (excluded == 0) table = probe_tables(stats, p, ply);
-    if (!pv_node && table.hit && table.depth >= depth && table_cuts(table, alpha, beta)) {
+    if (uses(TABLE_CUTOFFS) && !pv_node && table.hit && table.depth >= depth && table_cuts(table, alpha, beta)) {
         if (table.bound == BOUND_LOWER) ++stats.hash_fail_highs;
         else if (table.bound == BOUND_UPPER) ++stats.hash_fail_lows;
         else ++stats.hash_exact;
@@ -331,7 +336,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     } else {
         if (excluded == 0) frame.static_eval = evaluate(p, w.pawn_cache);
         eval = frame.static_eval;
-        if (table.hit && std::abs(table.score) < MATE_BOUND &&
+        if (uses(EVAL_FROM_TABLE) && table.hit && std::abs(table.score) < MATE_BOUND &&
             (table.bound == BOUND_EXACT || (table.bound == BOUND_LOWER && table.score > eval) ||
              (table.bound == BOUND_UPPER && table.score < eval)))
             eval = table.score;
@@ -341,7 +346,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     const bool prunable = !pv_node && !in_check && excluded == 0;
 
     // 7. Razoring: far below alpha near the horizon, only captures could help.
-    if (prunable && depth <= 3 && eval + RAZOR_BASE + RAZOR_MARGIN * depth * depth < alpha) {
+    if (uses(RAZORING) && prunable && depth <= 3 && eval + RAZOR_BASE + RAZOR_MARGIN * depth * depth < alpha) {
         const int32_t q = modern_quiesce(t, p, alpha - 1, alpha, ply);
         if (modern_stopped(t)) return 0;
         if (q < alpha) return q;
@@ -349,7 +354,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
 
     // 8. Reverse futility: so far above beta that a shallow search will not
     //    bring it down.
-    if (prunable && depth <= 8 && eval < MATE_BOUND &&
+    if (uses(REVERSE_FUTILITY) && prunable && depth <= 8 && eval < MATE_BOUND &&
         eval - REVERSE_FUTILITY_MARGIN * (depth - (improving ? 1 : 0)) >= beta)
         return eval;
 
@@ -357,7 +362,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     //    reduction grows with the depth and the margin over beta; deep results
     //    are verified by a search without a null move, where zugzwang could
     //    have fooled it.
-    if (prunable && depth >= 3 && eval >= beta && ply >= t.null_min_ply && t.frame(ply - 1).move != 0 &&
+    if (uses(NULL_MOVE) && prunable && depth >= 3 && eval >= beta && ply >= t.null_min_ply && t.frame(ply - 1).move != 0 &&
         has_pieces(p) && beta > -MATE_BOUND) {
         const int32_t reduction = 3 + depth / 3 + std::min((eval - beta) / 200, 3);
         frame.move = 0;
@@ -368,7 +373,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         if (modern_stopped(t)) return 0;
         if (score >= beta) {
             if (score >= MATE_BOUND) score = beta;
-            if (depth < 12) return score;
+            if (depth < 12 || !uses(NULL_VERIFICATION)) return score;
             t.null_min_ply = ply + 3 * (depth - reduction) / 4;
             const int32_t verified = modern_search(t, p, beta - 1, beta, depth - reduction, ply, false);
             t.null_min_ply = 0;
@@ -379,9 +384,28 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
 
     // 10. Internal iterative reduction: a node the table knows nothing about is
     //     searched a ply shallower.
-    if (table_move == 0 && depth >= 4 && (pv_node || cut_node) && excluded == 0) --depth;
+    if (uses(INTERNAL_REDUCTION) && table_move == 0 && depth >= 4 && (pv_node || cut_node) && excluded == 0) --depth;
 
-    // 11. Ordering: the table move, good captures (victim, capture history),
+    // 11. Singular extension: the table move, when every other move searched
+    //     at half the depth falls short of the table's score by a margin, is
+    //     the only move here and is searched a ply deeper. When the others
+    //     reach beta even with the margin, the node is cut at once.
+    bool singular = false;
+    if (uses(SINGULAR_EXTENSION) && depth >= SINGULAR_DEPTH && table_move != 0 && excluded == 0 &&
+        table.depth >= depth - 3 && table.bound != BOUND_UPPER && std::abs(table.score) < MATE_BOUND &&
+        ply < 2 * t.root_depth) {
+        const int32_t singular_beta = table.score - SINGULAR_MARGIN * depth;
+        frame.excluded = table_move;
+        const int32_t score = modern_search(t, p, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, cut_node);
+        frame.excluded = 0;
+        if (modern_stopped(t)) return 0;
+        if (score < singular_beta)
+            singular = true;
+        else if (singular_beta >= beta)
+            return singular_beta;
+    }
+
+    // 12. Ordering: the table move, good captures (victim, capture history),
     //     killers, the counter move, quiet moves by butterfly and continuation
     //     histories, losing captures.
     const int side = p.side_to_move;
@@ -402,14 +426,15 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         } else if (is_capture(m) || promotion != 0) {
             const int victim = captured_type(p, m);
             const int32_t value = type_value(victim) + (promotion != 0 ? 900 : 0);
-            const int32_t history = t.capture_history[piece_index(side, m)][move_to(m)][victim];
+            const int32_t history =
+                uses(CAPTURE_HISTORY) ? t.capture_history[piece_index(side, m)][move_to(m)][victim] : 0;
             const bool good = modern_see_at_least(p, m, 0);
             e->score = (good ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + value * 16 + history / 8;
-        } else if (m == frame.killers[0]) {
+        } else if (uses(KILLERS) && m == frame.killers[0]) {
             e->score = ORDER_KILLER + 1;
-        } else if (m == frame.killers[1]) {
+        } else if (uses(KILLERS) && m == frame.killers[1]) {
             e->score = ORDER_KILLER;
-        } else if (m == counter) {
+        } else if (uses(COUNTER_MOVES) && m == counter) {
             e->score = ORDER_COUNTER;
         } else {
             e->score = quiet_history(t, c1, c2, side, m);
@@ -437,37 +462,40 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         const bool special = m == frame.killers[0] || m == frame.killers[1] || m == counter;
         const int32_t history = quiet ? quiet_history(t, c1, c2, side, m) : 0;
 
-        // 12. Shallow pruning of moves that give no check, once a line that
+        // 13. Shallow pruning of moves that give no check, once a line that
         //     avoids mate is known.
         if (ply > 0 && best_score > -MATE_BOUND && has_pieces(p) && !checks) {
             const int32_t reduced = std::max(0, depth - 1 - modern_reduction(depth, legal));
             if (quiet) {
-                // 12a. Late move pruning: enough quiet moves tried at this depth.
-                if (legal >= (3 + depth * depth) / (improving ? 1 : 2)) {
+                // 13a. Late move pruning: enough quiet moves tried at this depth.
+                if (uses(LATE_MOVE_PRUNING) && legal >= (3 + depth * depth) / (improving ? 1 : 2)) {
                     skip_quiets = true;
                     continue;
                 }
-                // 12b. Futility: the evaluation plus a margin stays below alpha.
-                if (!in_check && reduced <= 8 && eval + FUTILITY_BASE + FUTILITY_MARGIN * reduced <= alpha) {
+                // 13b. Futility: the evaluation plus a margin stays below alpha.
+                if (uses(FUTILITY_PRUNING) && !in_check && reduced <= 8 && eval + FUTILITY_BASE + FUTILITY_MARGIN * reduced <= alpha) {
                     skip_quiets = true;
                     continue;
                 }
-                // 12c. SEE: the piece moves to a square where it is lost.
-                if (reduced <= 8 && !modern_see_at_least(p, m, -SEE_QUIET_MARGIN * reduced * reduced)) continue;
-            } else if (depth <= 8 && next->score < 0 && !modern_see_at_least(p, m, -SEE_CAPTURE_MARGIN * depth)) {
-                // 12d. SEE: a capture that loses too much.
+                // 13c. SEE: the piece moves to a square where it is lost.
+                if (uses(SEE_QUIET_PRUNING) && reduced <= 8 && !modern_see_at_least(p, m, -SEE_QUIET_MARGIN * reduced * reduced)) continue;
+            } else if (uses(SEE_CAPTURE_PRUNING) && depth <= 8 && next->score < 0 &&
+                       !modern_see_at_least(p, m, -SEE_CAPTURE_MARGIN * depth)) {
+                // 13d. SEE: a capture that loses too much.
                 continue;
             }
         }
 
-        // 13. Make the move; a check is extended.
+        // 14. Make the move; a singular table move or a check is extended.
         const int pi = piece_index(side, m), to = move_to(m);
         frame.move = m;
         frame.continuation = &t.continuation[pi][to];
         make_move(p, m);
         const bool gives_check = checks;
         int32_t extension = 0;
-        if (gives_check && ply < 2 * t.root_depth) {
+        if (singular && m == table_move) {
+            extension = 1;
+        } else if (uses(CHECK_EXTENSION) && gives_check && ply < 2 * t.root_depth) {
             extension = 1;
             ++stats.check_extensions;
         }
@@ -475,17 +503,17 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         ++searched;
         int32_t score = 0;
 
-        // 14. Late move reductions: later quiet and losing moves are first
+        // 15. Late move reductions: later quiet and losing moves are first
         //     searched shallower, by the log table adjusted by the node's kind,
         //     whether it improves, the check, the killers and the history.
-        if (depth >= 3 && searched > 1 + (pv_node ? 1 : 0) && (quiet || next->score < 0)) {
+        if (uses(LATE_MOVE_REDUCTION) && depth >= 3 && searched > 1 + (pv_node ? 1 : 0) && (quiet || next->score < 0)) {
             int32_t r = modern_reduction(depth, searched);
             r += pv_node ? 0 : 1;
             r += improving ? 0 : 1;
             r += cut_node ? 1 : 0;
             r -= gives_check ? 1 : 0;
             r -= special ? 1 : 0;
-            r -= history / 8192;
+            r -= uses(REDUCTION_BY_HISTORY) ? history / 8192 : 0;
             r = std::clamp(r, 0, new_depth - 1);
             score = -modern_search(t, p, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
             if (score > alpha && r > 0)
@@ -493,7 +521,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         } else if (!pv_node || searched > 1) {
             score = -modern_search(t, p, -alpha - 1, -alpha, new_depth, ply + 1, !cut_node);
         }
-        // 15. Principal variation search: the first move, and any later one
+        // 16. Principal variation search: the first move, and any later one
         //     that beats alpha, get the full window at a PV node.
         if (pv_node && (searched == 1 || (score > alpha && score < beta)))
             score = -modern_search(t, p, -beta, -alpha, new_depth, ply + 1, false);
@@ -517,10 +545,10 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         else if (!quiet && capture_count < 32) captures_tried[capture_count++] = m;
     }
 
-    // 16. No move: mate or stalemate (or, in a singular test, only the excluded move).
+    // 17. No move: mate or stalemate (or, in a singular test, only the excluded move).
     if (legal == 0) return excluded != 0 ? alpha : in_check ? ply - MATE_SCORE : 0;
 
-    // 17. A cut-off teaches the histories: the move that refuted, against the
+    // 18. A cut-off teaches the histories: the move that refuted, against the
     //     ones tried before it.
     if (best_score >= beta) {
         if (!is_capture(best_move) && move_promotion(best_move) == 0) {
@@ -538,7 +566,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
         }
     }
 
-    // 18. Remember the result.
+    // 19. Remember the result.
     if (excluded == 0) {
         if (best_score >= beta)
             store_lower_bound(p.hash_key, best_move, best_score, depth);

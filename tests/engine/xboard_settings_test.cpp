@@ -233,4 +233,37 @@ TEST(XboardSettings, MemoryAndCores) {
     EXPECT_EQ(x.engine.quit(), 0);
 }
 
+// With MultiPV above 1 every completed iteration shows its lines as thinking
+// output, one line each: "D. SCORE TIME NODES  moves", best first, each with a
+// different first move; and the engine plays line 1's move.
+TEST(XboardSettings, SeveralLinesAsThinkingOutput) {
+    XboardEngine x;
+    for (const char* command : {"new", "option OwnBook=0", "option MultiPV=3", "post", "st 60", "sd 4", "force",
+                                "usermove e2e4", "usermove e7e5", "go"})
+        x.engine.send(command);
+    Lines lines;
+    ASSERT_TRUE(x.engine.wait_for("move ", 60000, &lines)) << last_lines(lines);
+    std::map<int, std::vector<std::pair<int, std::string>>> by_depth;  // score and first move
+    for (const std::string& line : lines) {
+        int depth = 0, score = 0;
+        unsigned long time = 0, nodes = 0;
+        char first[16] = "";
+        char mark = 0;
+        if (std::sscanf(line.c_str(), "%d%c %d %lu %lu %15s", &depth, &mark, &score, &time, &nodes, first) == 6 &&
+            mark == '.')
+            by_depth[depth].push_back({score, first});
+    }
+    for (int depth = 1; depth <= 4; ++depth) {
+        const auto& at = by_depth[depth];
+        ASSERT_EQ(at.size(), 3u) << "depth " << depth << "\n" << last_lines(lines);
+        EXPECT_GE(at[0].first, at[1].first);
+        EXPECT_GE(at[1].first, at[2].first);
+        EXPECT_NE(at[0].second, at[1].second);
+        EXPECT_NE(at[0].second, at[2].second);
+        EXPECT_NE(at[1].second, at[2].second);
+    }
+    EXPECT_EQ(lines.back(), "move " + by_depth[4][0].second);
+    EXPECT_EQ(x.engine.quit(), 0);
+}
+
 }  // namespace

@@ -121,7 +121,7 @@ void several_line_iterations(SearchWorker& w, Position& position, int32_t max_de
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         w.iteration = k;
         for (int i = 0; i < count; ++i) {
-            PvLine& line = working_lines.lines[i];
+            const PvLine& line = working_lines.lines[i];
             w.ply_moves[0] = first + i;
             w.root_pv = line;
             int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
@@ -134,14 +134,8 @@ void several_line_iterations(SearchWorker& w, Position& position, int32_t max_de
             for (;;) {
                 const int32_t h = root_search(w, position, alpha, beta, k);
                 if (search_stopped(w)) {
-                    w.ply_moves[0] = first;
+                    stop_line_iteration(w, first, i, k);
                     several_lines = false;
-                    if (i > 0) {
-                        // Line 1 of this iteration is complete: the best move at this depth.
-                        w.root_pv = working_lines.lines[0];
-                        w.line_depth = k;
-                        w.line_bound = BOUND_EXACT;
-                    }
                     return;
                 }
                 char text[96];
@@ -152,17 +146,9 @@ void several_line_iterations(SearchWorker& w, Position& position, int32_t max_de
                 if (k > 1) reorder_root_moves(w.root_pv, first + i, last);
             }
             set_failed_low(stats, 0);
-            line = w.root_pv;
-            bring_to_slot(first + i, last, line.moves[0].move);
+            keep_line(w, first, last, i);
         }
-        w.ply_moves[0] = first;
-        complete_root_lines(first, last, k);
-        w.root_pv = root_lines.lines[0];
-        w.line_depth = k;
-        w.line_bound = BOUND_EXACT;
-        w.completed_depth = k;
-        report_root_lines(stats.sel_depth, searched_nodes(stats), read_clock() - stats.start_time, position);
-        publish_main_iteration(k);
+        finish_line_iteration(w, first, last, k, stats.sel_depth, searched_nodes(stats), position);
         const int32_t best = w.root_pv.moves[0].score;
         if (best >= MATE_BOUND || best <= -MATE_BOUND) break;
         if (timed && !game.pondering.load()) {

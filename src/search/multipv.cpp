@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "engine/game_state.h"
+#include "engine/timeman.h"
 #include "search/report.h"
 #include "search/strength.h"
+#include "search/threads.h"
+#include "search/tt.h"
 
 RootLines root_lines;
 RootLines working_lines;
@@ -56,4 +59,29 @@ void report_root_lines(int32_t seldepth, uint64_t nodes, int64_t elapsed_ms, con
         report.multipv = i + 1;
         search_reporter().thinking(report);
     }
+}
+
+void keep_line(SearchWorker& w, MoveEntry* first, MoveEntry* last, int i) {
+    working_lines.lines[i] = w.root_pv;
+    bring_to_slot(first + i, last, w.root_pv.moves[0].move);
+}
+
+void finish_line_iteration(SearchWorker& w, MoveEntry* first, MoveEntry* last, int depth, int32_t seldepth,
+                           uint64_t nodes, const Position& position) {
+    w.ply_moves[0] = first;
+    complete_root_lines(first, last, depth);
+    w.root_pv = root_lines.lines[0];
+    w.line_depth = depth;
+    w.line_bound = BOUND_EXACT;
+    w.completed_depth = depth;
+    report_root_lines(seldepth, nodes, read_clock() - w.stats.start_time, position);
+    publish_main_iteration(depth);
+}
+
+void stop_line_iteration(SearchWorker& w, MoveEntry* first, int i, int depth) {
+    w.ply_moves[0] = first;
+    if (i == 0) return;
+    w.root_pv = working_lines.lines[0];
+    w.line_depth = depth;
+    w.line_bound = BOUND_EXACT;
 }

@@ -10,6 +10,7 @@
 
 #include "moves/move.h"
 #include "moves/notation.h"
+#include "search/worker.h"
 
 constexpr int MAX_MULTI_PV = 256;
 
@@ -42,6 +43,20 @@ void bring_to_slot(MoveEntry* slot, MoveEntry* last, Move move);
 // scores keep their order), with the root list's first entries in the same
 // order; then published as root_lines of that iteration.
 void complete_root_lines(MoveEntry* first, MoveEntry* last, int depth);
+
+// The worker's line (root_pv) becomes line i of the iteration, its first move
+// going to slot i of the root list (first + i), out of the next lines' way.
+void keep_line(SearchWorker& worker, MoveEntry* first, MoveEntry* last, int i);
+
+// An iteration's lines complete (complete_root_lines): the worker's line,
+// depth and bound become line 1's, the iteration is published to the helpers
+// and the lines reported (counters as given).
+void finish_line_iteration(SearchWorker& worker, MoveEntry* first, MoveEntry* last, int depth, int32_t seldepth,
+                           uint64_t nodes, const Position& position);
+
+// Stopped while line i of iteration `depth` was searched: the list is whole
+// again, and after line 1 of the iteration that line is the worker's.
+void stop_line_iteration(SearchWorker& worker, MoveEntry* first, int i, int depth);
 
 // Hands the completed lines to the reporter in use, one iteration_done report
 // each, numbered from 1 (ThinkingReport::multipv).

@@ -202,24 +202,24 @@ TEST(XboardSettings, MemoryAndCores) {
     x.engine.send("memory 16");
     x.sync();
     EXPECT_NE(x.engine.log().find("hash size=8388608,"), std::string::npos);
-    for (const char* bad : {"memory 1", "memory x", "memory", "memory 12abc", "memory -4"}) {
-        x.engine.send(bad);
-        const Lines answer = x.sync();
-        EXPECT_TRUE(has_line(answer, std::string("Error (memory must be a whole number of megabytes, at least 2; "
-                                                 "nothing changed): ") + bad))
-            << bad << "\n" << last_lines(answer);
-    }
     x.engine.send("cores 3");
     x.sync();
     EXPECT_EQ(x.engine.thread_count(), threads + 2);
-    for (const char* bad : {"cores 0", "cores two", "cores 2.5"}) {
+    const std::string memory_error = "Error (memory must be a whole number of megabytes, at least 2; nothing changed): ";
+    const std::string cores_error = "Error (cores must be a whole number, at least 1; nothing changed): ";
+    const std::pair<const char*, std::string> refused[] = {
+        {"memory 1", memory_error},  {"memory x", memory_error},   {"memory", memory_error},
+        {"memory 12abc", memory_error}, {"memory -4", memory_error}, {"cores 0", cores_error},
+        {"cores two", cores_error},  {"cores 2.5", cores_error},   {"cores", cores_error}};
+    for (const auto& [bad, message] : refused) {
         x.engine.send(bad);
         const Lines answer = x.sync();
-        EXPECT_TRUE(has_line(answer, std::string("Error (cores must be a whole number, at least 1; nothing changed): ") +
-                                         bad))
-            << bad << "\n" << last_lines(answer);
+        EXPECT_TRUE(has_line(answer, message + bad)) << bad << "\n" << last_lines(answer);
         EXPECT_EQ(x.engine.thread_count(), threads + 2) << bad;
     }
+    // The tables are the same (no other size was logged).
+    const std::string log = x.engine.log();
+    EXPECT_EQ(log.find("hash size=", log.find("hash size=8388608,") + 1), std::string::npos);
     x.engine.send("cores 1");
     x.sync();
     EXPECT_EQ(x.engine.thread_count(), threads);

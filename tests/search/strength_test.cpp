@@ -81,8 +81,11 @@ TEST(StrengthChoice, WithinTheMarginAndMostlyTheBetterLines) {
         }
         EXPECT_EQ(chosen[3], 0) << elo << ": a line beyond every margin";
         EXPECT_GT(chosen[0], chosen[1]) << elo;
-        if (50 - 0 >= s.margin) EXPECT_EQ(chosen[2], 0) << elo;
-        else EXPECT_GT(chosen[1], chosen[2]) << elo;
+        if (50 - 0 >= s.margin) {
+            EXPECT_EQ(chosen[2], 0) << elo;
+        } else {
+            EXPECT_GT(chosen[1], chosen[2]) << elo;
+        }
     }
     // A clear best line beyond the margin of every other is always played.
     const PvLine clear[] = {line_scoring(400), line_scoring(0)};
@@ -120,7 +123,9 @@ TEST_P(SeveralLines, DistinctOrderedAndTheBestIsPlayed) {
             PvLine line = root_lines.lines[k];
             EXPECT_EQ(validate_pv(position_, line), 1) << fen << " line " << k + 1;
             firsts.insert(line.moves[0].move);
-            if (k > 0) EXPECT_LE(line.moves[0].score, root_lines.lines[k - 1].moves[0].score) << fen;
+            if (k > 0) {
+                EXPECT_LE(line.moves[0].score, root_lines.lines[k - 1].moves[0].score) << fen;
+            }
         }
         EXPECT_EQ(firsts.size(), 4u) << fen;
         EXPECT_EQ(root_pv.moves[0].move, root_lines.lines[0].moves[0].move) << fen;
@@ -204,6 +209,8 @@ TEST_F(LevelSearch, WeakerLevelsLoseMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, SeveralLines, testing::Values(SearchStyle::classic, SearchStyle::modern),
-                         [](const auto& info) { return std::string(search_style_name(info.param)); });
+                         [](const testing::TestParamInfo<SearchStyle>& style) {
+                             return std::string(search_style_name(style.param));
+                         });
 
 }  // namespace

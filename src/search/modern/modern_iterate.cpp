@@ -56,6 +56,26 @@ void order_root(MoveEntry* first, MoveEntry* last, Move best) {
     std::stable_sort(first + 1, last, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
 }
 
+// The time rule between the main thread's iterations: how stable the best move
+// and the score have been sets the soft limit of the moment.
+struct TimeRule {
+    IterationTrend trend{0, 0, 0};
+    Move last_best = 0;
+    int32_t last_score = 0;
+
+    // After iteration k with score h and `changes` changes of the best move.
+    bool soft_limit_passed(const ModernLimits& limits, const SearchWorker& w, int k, int32_t h, int changes) {
+        const Move best = w.root_pv.moves[0].move;
+        trend.stable_iterations = best == last_best ? trend.stable_iterations + 1 : 1;
+        trend.best_move_changes = trend.best_move_changes / 2 + 10 * changes;
+        trend.score_drop = k > 1 ? last_score - h : 0;
+        last_best = best;
+        last_score = h;
+        return limits.timed && limits.pondering->load() == 0 &&
+               read_clock() - w.stats.start_time >= modern_soft_limit(limits.budget, trend);
+    }
+};
+
 // One iteration over the root moves, fail-soft: principal variation search,
 // the late quiet moves reduced. The main thread reports every new best move.
 // Counts the changes of the best move in best_changes.
@@ -123,9 +143,7 @@ void iterations(ModernThread& t, Position& p, int32_t max_depth) {
     const ModernLimits* const limits = t.limits;
     MoveEntry* const first = w.ply_moves[0];
     MoveEntry* const last = w.ply_moves[1];
-    IterationTrend trend{0, 0, 0};
-    Move last_best = 0;
-    int32_t last_score = 0;
+    TimeRule clock;
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         // 1. Aspiration: from the fourth iteration a narrow window around the
         //    last score, widened on the side that failed.
@@ -170,15 +188,7 @@ void iterations(ModernThread& t, Position& p, int32_t max_depth) {
         // 3. The time rule: the soft limit of the moment, from how stable the
         //    best move and the score have been.
         if (limits == nullptr) continue;
-        const Move best = w.root_pv.moves[0].move;
-        trend.stable_iterations = best == last_best ? trend.stable_iterations + 1 : 1;
-        trend.best_move_changes = trend.best_move_changes / 2 + 10 * changes;
-        trend.score_drop = k > 1 ? last_score - h : 0;
-        last_best = best;
-        last_score = h;
-        if (limits->timed && limits->pondering->load() == 0 &&
-            read_clock() - stats.start_time >= modern_soft_limit(limits->budget, trend))
-            break;
+        if (clock.soft_limit_passed(*limits, w, k, h, changes)) break;
     }
 }
 
@@ -194,15 +204,13 @@ void several_line_iterations(ModernThread& t, Position& p, int32_t max_depth, in
     MoveEntry* const last = w.ply_moves[1];
     start_root_lines(first, count);
     several_lines = true;
-    IterationTrend trend{0, 0, 0};
-    Move last_best = 0;
-    int32_t last_score = 0;
+    TimeRule clock;
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         t.root_depth = k;
         w.iteration = k;
         int changes = 0;
         for (int i = 0; i < count; ++i) {
-            PvLine& line = working_lines.lines[i];
+            const PvLine& line = working_lines.lines[i];
             w.ply_moves[0] = first + i;
             w.root_pv = line;
             order_root(first + i, last, line.moves[0].move);
@@ -216,13 +224,8 @@ void several_line_iterations(ModernThread& t, Position& p, int32_t max_depth, in
             for (;;) {
                 const int32_t h = root_search(t, p, alpha, beta, k, line_changes);
                 if (modern_stopped(t)) {
-                    w.ply_moves[0] = first;
+                    stop_line_iteration(w, first, i, k);
                     several_lines = false;
-                    if (i > 0) {
-                        w.root_pv = working_lines.lines[0];
-                        w.line_depth = k;
-                        w.line_bound = BOUND_EXACT;
-                    }
                     return;
                 }
                 if (h <= alpha) {
@@ -239,28 +242,12 @@ void several_line_iterations(ModernThread& t, Position& p, int32_t max_depth, in
             }
             stats.failed_low = 0;
             if (i == 0) changes = line_changes;
-            line = w.root_pv;
-            bring_to_slot(first + i, last, line.moves[0].move);
+            keep_line(w, first, last, i);
         }
-        w.ply_moves[0] = first;
-        complete_root_lines(first, last, k);
-        w.root_pv = root_lines.lines[0];
-        w.line_depth = k;
-        w.line_bound = BOUND_EXACT;
-        w.completed_depth = k;
-        report_root_lines(t.sel_depth, searched_nodes(stats), read_clock() - stats.start_time, p);
-        publish_main_iteration(k);
+        finish_line_iteration(w, first, last, k, t.sel_depth, searched_nodes(stats), p);
         const int32_t h = w.root_pv.moves[0].score;
         if ((h >= MATE_BOUND || h <= -MATE_BOUND) && k >= 2 * (MATE_SCORE - std::abs(h))) break;
-        const Move best = w.root_pv.moves[0].move;
-        trend.stable_iterations = best == last_best ? trend.stable_iterations + 1 : 1;
-        trend.best_move_changes = trend.best_move_changes / 2 + 10 * changes;
-        trend.score_drop = k > 1 ? last_score - h : 0;
-        last_best = best;
-        last_score = h;
-        if (limits->timed && limits->pondering->load() == 0 &&
-            read_clock() - stats.start_time >= modern_soft_limit(limits->budget, trend))
-            break;
+        if (clock.soft_limit_passed(*limits, w, k, h, changes)) break;
     }
     several_lines = false;
 }

@@ -133,12 +133,14 @@ TEST_P(LevelsSession, MultiPvLinesAtEveryDepth) {
 }
 
 // MultiPV 1, also set after another value, is the ordinary search: the same
-// lines (apart from the clock's figures), none numbered.
+// lines (apart from the clock's figures, and the counters lines that the clock
+// prompts), none numbered.
 TEST_P(LevelsSession, MultiPvOneChangesNothing) {
     const std::string style = std::string("Style value ") + GetParam();
     auto without_clock = [](const Lines& lines) {
         Lines kept;
         for (const std::string& line : lines) {
+            if (line.rfind("info ", 0) == 0 && line.find(" pv ") == std::string::npos) continue;
             std::string text;
             const std::vector<std::string> w = words(line);
             for (size_t i = 0; i < w.size(); ++i) {

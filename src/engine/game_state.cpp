@@ -138,6 +138,10 @@ void reset_game_state() {
     game.uci_go = UCI_GO_TIMED;
     game.uci_stop = 0;
     game.uci_chess960 = 0;
+    game.multi_pv = 1;
+    game.limit_strength = 0;
+    game.uci_elo = 1800;
+    game.skill_level = 20;
     if (game.game_position.chess960) {
         game.game_position.chess960 = 0;
         settspos(game.game_position, START_FEN);

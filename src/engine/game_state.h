@@ -93,6 +93,13 @@ struct GameState {
     // The fixed part of the clock's safety margin (milliseconds; UCI's "Move
     // Overhead"), see engine/timeman.
     std::atomic<int32_t> time_margin{TIME_MARGIN_BASE};
+    // The best lines a search looks for and reports (MultiPV), and the playing
+    // strength (search/strength.h): UCI_LimitStrength with UCI_Elo, or a
+    // Skill Level under 20.
+    std::atomic<int32_t> multi_pv{1};
+    std::atomic<int32_t> limit_strength{0};
+    std::atomic<int32_t> uci_elo{1800};
+    std::atomic<int32_t> skill_level{20};
 
     // UCI mode ("uci" before "xboard"): the interface sends the position for
     // every search, and every "go" gets exactly one "bestmove". The kind of the

@@ -9,12 +9,15 @@
 #include "app/input.h"
 #include "app/log.h"
 #include "app/startup.h"
+#include "app/version.h"
 #include "board/draw_board.h"
 #include "board/make_move.h"
 #include "engine/game_state.h"
 #include "engine/ics.h"
+#include "engine/uci.h"
 #include "engine/timeman.h"
 #include "moves/notation.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -35,13 +38,66 @@ void take_position_lock() { take_game_for_change(); }
 
 void release_position_lock() { game.position_lock.release(); }
 
+// The features, "done=1" last: the interface waits for it (after the "done=0"
+// that answered "xboard") before it goes on, so the settings it sends next
+// ("memory", "cores", "option") find every option announced.
 void send_features() {
     static const char* const features[] = {
         "feature ping=1\n",      "feature setboard=1\n", "feature draw=0\n",     "feature analyze=1\n",
         "feature setboard=1\n",  "feature colors=0\n",   "feature usermove=1\n", "feature sigint=0\n",
-        "feature sigterm=0\n",   "feature variants=\"normal,fischerandom\"\n", "feature ics=1\n", "feature done=1\n"};
+        "feature sigterm=0\n",   "feature variants=\"normal,fischerandom\"\n", "feature ics=1\n",
+        "feature memory=1\n",    "feature smp=1\n"};
     for (const char* line : features) EngineLog(0, line);
+    EngineLogf(0, "feature myname=\"Corvane %s\"\n", CORVANE_VERSION);
+    send_xboard_option_features();
+    EngineLog(0, "feature done=1\n");
 }
+
+// A whole number and nothing after it (at most 9 digits), for "memory" and
+// "cores".
+bool parse_count(const char* text, int32_t& value) {
+    const size_t digits = std::strspn(text, "0123456789");
+    if (digits == 0 || digits > 9 || text[digits] != '\0') return false;
+    value = std::atoi(text);
+    return true;
+}
+
+// "memory N": the megabytes of both tables together, as UCI's Hash. More than
+// the tables can take is an allowance, and they take what they can.
+void command_memory() {
+    char line[TOKEN_SIZE];
+    read_rest_of_line(line);
+    int32_t megabytes = 0;
+    if (!parse_count(line, megabytes) || megabytes < UCI_HASH_MIN) {
+        EngineLogf(0, "Error (memory must be a whole number of megabytes, at least %d; nothing changed): memory%s%s\n",
+                   UCI_HASH_MIN, line[0] ? " " : "", line);
+        return;
+    }
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", std::min(megabytes, UCI_HASH_MAX));
+    set_engine_option("Hash", value);
+}
+
+// "cores N": the search threads, as UCI's Threads (more cores than threads
+// can be are an allowance too).
+void command_cores() {
+    char line[TOKEN_SIZE];
+    read_rest_of_line(line);
+    int32_t cores = 0;
+    if (!parse_count(line, cores) || cores < 1) {
+        EngineLogf(0, "Error (cores must be a whole number, at least 1; nothing changed): cores%s%s\n",
+                   line[0] ? " " : "", line);
+        return;
+    }
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", std::min(cores, MAX_SEARCH_THREADS));
+    set_engine_option("Threads", value);
+}
+
+// The search of the moment ends as far as it must for a setting: a ponder
+// search or an analysis stops (an analysis starts again afterwards), the
+// engine's own search ends by its clock.
+bool analysis_stopped_for_setting = false;
 
 // In analysis mode a changed position is analysed afresh: the running analysis
 // (already stopped, or stopped here) ends and a new cycle starts on the game.
@@ -333,6 +389,14 @@ int handle_protocol_command(const char* token) {
             game.ics_mode = 1;
         }
         game.xboard_mode = 1;
+    } else if (is(token, "memory")) {
+        command_memory();
+    } else if (is(token, "cores")) {
+        command_cores();
+    } else if (is(token, "option")) {
+        char line[TOKEN_SIZE];
+        read_rest_of_line(line);
+        set_xboard_option(line);
     } else if (is(token, "computer")) {
         game.opponent_is_computer = 1;
         EngineLog(1, "opponent is a computer.\n");
@@ -340,4 +404,24 @@ int handle_protocol_command(const char* token) {
         return 0;
     }
     return 1;
+}
+
+void take_position_for_setting() {
+    analysis_stopped_for_setting = game.analyzing.load() != 0;
+    want_position();
+    // A search on the clock may be followed by a ponder search in the same
+    // cycle: that one is stopped as soon as it runs (the search thread
+    // notifies when it starts one, its stop flag cleared before).
+    wait_for_search_event([] {
+        if (game.position_lock.try_acquire()) return true;
+        if (game.pondering.load()) game.stop_search = 1;
+        return false;
+    });
+    position_taken();
+}
+
+void give_back_position_after_setting() {
+    game.position_lock.release();
+    if (analysis_stopped_for_setting && game.analyzing.load()) restart_analysis();
+    analysis_stopped_for_setting = false;
 }

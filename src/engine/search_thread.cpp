@@ -15,6 +15,7 @@
 #include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/report.h"
+#include "search/strength.h"
 
 namespace {
 
@@ -125,7 +126,13 @@ void search_thread_main() {
                 move_to_coord(coord, game.ponder_move.load());
                 EngineLogf(0, "=== ANALYZING %s ===\n", coord);
             }
-            // 7. Search.
+            // 7. Search: a limited strength on its node budget (not an
+            //    analysis or a ponder search; without a limit none is set).
+            const uint64_t level_budget = game.pondering.load() ? 0 : strength_node_budget();
+            game.node_limit = level_budget;
+            game.check_interval = level_budget > 0 ? static_cast<uint32_t>(std::clamp<uint64_t>(
+                                                         level_budget / 64, 1, DEFAULT_CHECK_INTERVAL))
+                                                   : DEFAULT_CHECK_INTERVAL;
             const int result = iterative_deepening(search_position, 1);
 
             // 8. A ponder search, an analysis or a search after the game ended
@@ -152,7 +159,7 @@ void search_thread_main() {
                 Position before;
                 copy_position(board, before);
                 make_move(board, best);
-                if (result == RESULT_NONE && game.ponder_enabled.load() && root_pv.count > 1 &&
+                if (result == RESULT_NONE && game.ponder_enabled.load() && !strength_limited() && root_pv.count > 1 &&
                     is_move_valid(board, root_pv.moves[1].move))
                     game.ponder_move = root_pv.moves[1].move;
                 search_reporter().best_move(before, best, game.ponder_move.load());

@@ -15,13 +15,16 @@
 #include "board/make_move.h"
 #include "book/book.h"
 #include "engine/game_state.h"
+#include "engine/protocol.h"
 #include "engine/timeman.h"
 #include "moves/movegen.h"
 #include "moves/validate.h"
 #include "search/draw.h"
 #include "search/iterate.h"
+#include "search/multipv.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -38,19 +41,26 @@ bool same_text_ignoring_case(const char* a, const char* b) {
 
 void send(const char* line) { EngineLog(LOG_UCI, line); }
 
-// "info string" and the formatted text, as one line.
+// "info string" and the formatted text, as one line. The options are also
+// set from XBoard, whose interface shows the same text after "telluser".
 void info_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void info_string(const char* format, ...) {
+    const bool uci = game.uci_mode.load() != 0;
+    const char* const prefix = uci ? "info string " : "telluser ";
+    const size_t start = std::strlen(prefix);
     char text[1024];
-    std::memcpy(text, "info string ", 12);
+    std::memcpy(text, prefix, start);
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(text + 12, sizeof text - 13, format, arguments);
+    const int length = std::vsnprintf(text + start, sizeof text - start - 1, format, arguments);
     va_end(arguments);
-    const size_t end = 12 + std::min<size_t>(length < 0 ? 0 : static_cast<size_t>(length), sizeof text - 14);
+    const size_t end = start + std::min<size_t>(length < 0 ? 0 : static_cast<size_t>(length), sizeof text - start - 2);
     text[end] = '\n';
     text[end + 1] = '\0';
-    send(text);
+    if (uci)
+        send(text);
+    else
+        EngineLog(0, text);
 }
 
 // The rest of the command's line, word by word, is dropped.
@@ -108,9 +118,16 @@ void start_search() {
 
 // Runs `change` while no search runs and none can start (under position_lock).
 // Refused, with a message, while the search of a "go" runs: the tables and the
-// book belong to it.
+// book belong to it. Outside UCI mode the XBoard protocol's rules decide
+// (engine/protocol.h: take_position_for_setting).
 template <typename Change>
 void while_no_search(const char* what, Change change) {
+    if (!game.uci_mode.load()) {
+        take_position_for_setting();
+        change();
+        give_back_position_after_setting();
+        return;
+    }
     if (uci_search_running()) {
         info_string("%s: not while a search runs (send \"stop\" first); nothing changed", what);
         return;
@@ -208,6 +225,18 @@ const UciOption options[] = {
     {"Style", OptionType::combo, 0, 0,
      [](char* b, size_t n) { std::snprintf(b, n, "%s", search_style_name(search_style())); }, apply_style,
      style_choices},
+    {"MultiPV", OptionType::spin, 1, MAX_MULTI_PV,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", game.multi_pv.load()); },
+     [](const char*, const OptionValue& v) { game.multi_pv = static_cast<int32_t>(v.number); }},
+    {"UCI_LimitStrength", OptionType::check, 0, 0,
+     [](char* b, size_t n) { std::snprintf(b, n, "%s", game.limit_strength.load() ? "true" : "false"); },
+     [](const char*, const OptionValue& v) { game.limit_strength = v.flag ? 1 : 0; }},
+    {"UCI_Elo", OptionType::spin, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", game.uci_elo.load()); },
+     [](const char*, const OptionValue& v) { game.uci_elo = static_cast<int32_t>(v.number); }},
+    {"Skill Level", OptionType::spin, 0, SKILL_LEVEL_MAX,
+     [](char* b, size_t n) { std::snprintf(b, n, "%d", game.skill_level.load()); },
+     [](const char*, const OptionValue& v) { game.skill_level = static_cast<int32_t>(v.number); }},
 };
 
 void print_option(const UciOption& option) {
@@ -283,33 +312,26 @@ bool split_setoption(char* line, char* name, size_t name_size, const char*& valu
     return length > 0;
 }
 
-void command_setoption() {
-    static char line[4400];
-    read_rest_of_line(line, sizeof line);
-    char name[TOKEN_SIZE];
-    const char* value = nullptr;
-    if (!split_setoption(line, name, sizeof name, value)) {
-        info_string("setoption: expected \"setoption name NAME [value VALUE]\"");
-        return;
-    }
-    const UciOption* option = nullptr;
+// The option of that name (any case), or null.
+const UciOption* find_option(const char* name) {
     for (const UciOption& candidate : options)
-        if (same_text_ignoring_case(candidate.name, name)) option = &candidate;
-    if (option == nullptr) {
-        info_string("no such option: %s", name);
-        return;
-    }
+        if (same_text_ignoring_case(candidate.name, name)) return &candidate;
+    return nullptr;
+}
+
+// Checks the value's text against the option's type and range and applies it;
+// a refused value is reported and changes nothing.
+void set_option(const UciOption& option, const char* text) {
     OptionValue parsed;
-    const char* text = value ? value : "";
-    switch (option->type) {
+    switch (option.type) {
         case OptionType::spin:
             if (!parse_integer(text, parsed.number)) {
-                info_string("option %s: \"%s\" is not a whole number; nothing changed", option->name, text);
+                info_string("option %s: \"%s\" is not a whole number; nothing changed", option.name, text);
                 return;
             }
-            if (parsed.number < option->min || parsed.number > option->max) {
-                info_string("option %s: %s is outside %lld to %lld; nothing changed", option->name, text,
-                            static_cast<long long>(option->min), static_cast<long long>(option->max));
+            if (parsed.number < option.min || parsed.number > option.max) {
+                info_string("option %s: %s is outside %lld to %lld; nothing changed", option.name, text,
+                            static_cast<long long>(option.min), static_cast<long long>(option.max));
                 return;
             }
             break;
@@ -317,7 +339,7 @@ void command_setoption() {
             if (same_text_ignoring_case(text, "true")) {
                 parsed.flag = true;
             } else if (!same_text_ignoring_case(text, "false")) {
-                info_string("option %s: \"%s\" is neither true nor false; nothing changed", option->name, text);
+                info_string("option %s: \"%s\" is neither true nor false; nothing changed", option.name, text);
                 return;
             }
             break;
@@ -327,15 +349,46 @@ void command_setoption() {
             parsed.text = same_text_ignoring_case(text, "<empty>") ? "" : text;
             break;
         case OptionType::combo:
-            for (const char* const* choice = option->choices; *choice != nullptr; ++choice)
+            for (const char* const* choice = option.choices; *choice != nullptr; ++choice)
                 if (same_text_ignoring_case(text, *choice)) parsed.text = *choice;
             if (parsed.text[0] == '\0') {
-                info_string("option %s: \"%s\" is not one of its values; nothing changed", option->name, text);
+                info_string("option %s: \"%s\" is not one of its values; nothing changed", option.name, text);
                 return;
             }
             break;
     }
-    option->apply(option->name, parsed);
+    option.apply(option.name, parsed);
+}
+
+void command_setoption() {
+    static char line[4400];
+    read_rest_of_line(line, sizeof line);
+    char name[TOKEN_SIZE];
+    const char* value = nullptr;
+    if (!split_setoption(line, name, sizeof name, value)) {
+        info_string("setoption: expected \"setoption name NAME [value VALUE]\"");
+        return;
+    }
+    const UciOption* option = find_option(name);
+    if (option == nullptr) {
+        info_string("no such option: %s", name);
+        return;
+    }
+    set_option(*option, value ? value : "");
+}
+
+// The options that XBoard sets with commands of its own ("memory", "cores",
+// "hard" and "easy", "variant") are not offered to it again as options.
+bool offered_to_xboard(const UciOption& option) {
+    for (const char* own : {"Hash", "Threads", "Ponder", "UCI_Chess960"})
+        if (std::strcmp(option.name, own) == 0) return false;
+    return true;
+}
+
+// A string option that names a file gets XBoard's file chooser.
+bool names_a_file(const UciOption& option) {
+    const size_t length = std::strlen(option.name);
+    return length >= 4 && std::strcmp(option.name + length - 4, "File") == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +600,8 @@ void send_line_report(const ThinkingReport& report, int bound) {
     char line[200 + MAX_PLY * 6];
     int length = std::snprintf(line, sizeof line, "info depth %d seldepth %d", report.depth,
                                std::max(report.seldepth, report.depth));
+    if (report.multipv > 0)
+        length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), " multipv %d", report.multipv);
     if (bound != BOUND_NONE) {
         char score[32];
         format_uci_score(score, sizeof score, report.score);
@@ -636,8 +691,12 @@ void answer_uci_search(Position& position, int result) {
     ThinkingReport report = root_line_report(main_worker, position);
     extend_pv_from_table(position, line, std::max(report.depth, 2));
     report.pv = &line;
+    // After several lines the answer's line is line 1, unless a limited
+    // strength chose another; a limited engine does not ponder.
+    const bool limited = strength_limited();
+    if (root_lines.count > 1 && !limited) report.multipv = 1;
     send_line_report(report, main_worker.line_bound);
-    uci_best_move(position, line.moves[0].move, ponder_move_after(position, line));
+    uci_best_move(position, line.moves[0].move, limited ? 0 : ponder_move_after(position, line));
 }
 
 int32_t hash_bytes_per_table(int32_t megabytes) {
@@ -722,9 +781,12 @@ void apply_go_limits(const GoCommand& go, int side_to_move) {
     if (given(go.mate)) depth = std::min<int64_t>(depth, 2 * std::clamp<int64_t>(go.mate, 1, MAX_PLY) - 1);
     game.max_depth = clamp32(depth, 1, MAX_PLY - 1);
 
-    // Nodes: checked more often the smaller the budget.
-    if (given(go.nodes)) {
-        const uint64_t nodes = static_cast<uint64_t>(std::max<int64_t>(go.nodes, 1));
+    // Nodes: checked more often the smaller the budget. A limited strength
+    // has a budget of its own (not for an analysis or a ponder search).
+    const uint64_t level_budget = infinite || go.ponder ? 0 : strength_node_budget();
+    if (given(go.nodes) || level_budget > 0) {
+        uint64_t nodes = given(go.nodes) ? static_cast<uint64_t>(std::max<int64_t>(go.nodes, 1)) : level_budget;
+        if (level_budget > 0) nodes = std::min(nodes, level_budget);
         game.node_limit = nodes;
         game.check_interval = static_cast<uint32_t>(std::clamp<uint64_t>(nodes / 64, 1, DEFAULT_CHECK_INTERVAL));
     } else {
@@ -795,4 +857,64 @@ void handle_uci_command(const char* token) {
     } else {
         info_string("unknown command: %s", token);
     }
+}
+
+void set_engine_option(const char* name, const char* value) {
+    if (const UciOption* option = find_option(name)) set_option(*option, value);
+}
+
+void send_xboard_option_features() {
+    for (const UciOption& option : options) {
+        if (!offered_to_xboard(option)) continue;
+        char current[4400] = "";
+        if (option.current) option.current(current, sizeof current);
+        char line[4600];
+        int length = std::snprintf(line, sizeof line, "feature option=\"%s ", option.name);
+        auto add = [&](const char* format, auto... values) {
+            length += std::snprintf(line + length, sizeof line - static_cast<size_t>(length), format, values...);
+            length = std::min(length, static_cast<int>(sizeof line) - 1);
+        };
+        switch (option.type) {
+            case OptionType::spin:
+                add("-spin %s %lld %lld", current, static_cast<long long>(option.min),
+                    static_cast<long long>(option.max));
+                break;
+            case OptionType::check: add("-check %d", std::strcmp(current, "true") == 0 ? 1 : 0); break;
+            case OptionType::button: add("-button"); break;
+            case OptionType::string: add(names_a_file(option) ? "-file %s" : "-string %s", current); break;
+            case OptionType::combo:
+                add("-combo");
+                for (const char* const* choice = option.choices; *choice != nullptr; ++choice)
+                    add("%s %s%s", choice == option.choices ? "" : " ///", std::strcmp(*choice, current) == 0 ? "*" : "",
+                        *choice);
+                break;
+        }
+        add("\"\n");
+        EngineLog(0, line);
+    }
+}
+
+void set_xboard_option(const char* line) {
+    // "NAME=VALUE", or "NAME" alone for a button.
+    const char* equals = std::strchr(line, '=');
+    char name[TOKEN_SIZE];
+    const size_t name_length = std::min<size_t>(equals ? static_cast<size_t>(equals - line) : std::strlen(line),
+                                                sizeof name - 1);
+    std::memcpy(name, line, name_length);
+    name[name_length] = '\0';
+    const char* value = equals ? equals + 1 : "";
+    const UciOption* option = find_option(name);
+    if (option == nullptr || !offered_to_xboard(*option)) {
+        EngineLogf(0, "Error (no such option): option %s\n", line);
+        return;
+    }
+    if (option->type == OptionType::check) {
+        // XBoard's check boxes are 1 and 0.
+        if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) {
+            info_string("option %s: \"%s\" is neither 1 nor 0; nothing changed", option->name, value);
+            return;
+        }
+        value = value[0] == '1' ? "true" : "false";
+    }
+    set_option(*option, value);
 }

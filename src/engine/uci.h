@@ -105,3 +105,19 @@ void apply_go_limits(const GoCommand& go, int side_to_move);
 constexpr int32_t UCI_HASH_MIN = 2;
 constexpr int32_t UCI_HASH_MAX = 4094;
 int32_t hash_bytes_per_table(int32_t megabytes);
+
+// Sets an option of the "uci" list by its name, from the value's text as
+// "setoption" takes it; a refused value is reported and changes nothing. Main
+// thread.
+void set_engine_option(const char* name, const char* value);
+
+// The options of the "uci" list as XBoard's "feature option=..." lines (their
+// values now as the defaults), but for those XBoard sets with commands of its
+// own: Hash ("memory"), Threads ("cores"), Ponder ("hard", "easy") and
+// UCI_Chess960 ("variant").
+void send_xboard_option_features();
+
+// XBoard's "option NAME=VALUE" ("option NAME" for a button): the option as
+// "setoption" sets it, a check box from 1 or 0. A name not offered, or a
+// refused value, is reported and changes nothing. Main thread.
+void set_xboard_option(const char* line);

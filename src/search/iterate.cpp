@@ -17,7 +17,9 @@
 #include "search/tt.h"
 #include "search/report.h"
 #include "search/modern/modern_search.h"
+#include "search/multipv.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/style.h"
 #include "search/threads.h"
 
@@ -28,9 +30,14 @@ namespace {
 // Nodes of both kinds of every thread, for the thinking reports.
 uint64_t searched_nodes(const SearchStats& stats) { return stats.nodes + stats.qnodes + helper_nodes(); }
 
+// A search for several lines reports each line once its iteration is complete,
+// nothing while a line is searched.
+bool several_lines = false;
+
 // Hands a thinking report about the main thread's root line to the reporter in
 // use.
 void report_thinking(ThinkingKind kind, int k, int32_t score, const SearchWorker& w, const Position& position) {
+    if (several_lines) return;
     const SearchStats& stats = w.stats;
     const ThinkingReport report{kind,         k, stats.sel_depth, score, searched_nodes(stats),
                                 read_clock() - stats.start_time, &w.root_pv, &position};
@@ -99,7 +106,72 @@ ModernLimits modern_limits(const Position& position, MoveEntry* first, MoveEntry
     return limits;
 }
 
+// search_iterations for `count` lines (main thread): each iteration searches
+// line i over the root moves without the first moves of lines 1 to i - 1, with
+// an aspiration window around that line's previous score, then sorts the lines
+// and reports them. Stopped within an iteration, the best line is the one
+// found last for line 1.
+void several_line_iterations(SearchWorker& w, Position& position, int32_t max_depth, int timed, int count) {
+    SearchStats& stats = w.stats;
+    MoveEntry* const first = w.ply_moves[0];
+    MoveEntry* const last = w.ply_moves[1];
+    start_root_lines(first, count);
+    several_lines = true;
+    for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
+        w.iteration = k;
+        for (int i = 0; i < count; ++i) {
+            const PvLine& line = working_lines.lines[i];
+            w.ply_moves[0] = first + i;
+            w.root_pv = line;
+            int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+            if (k > 1) {
+                alpha = line.moves[0].score - 33;
+                beta = line.moves[0].score + 33;
+                reorder_root_moves(w.root_pv, first + i, last);
+            }
+            int fail_lows = 0, fail_highs = 0;
+            for (;;) {
+                const int32_t h = root_search(w, position, alpha, beta, k);
+                if (search_stopped(w)) {
+                    stop_line_iteration(w, first, i, k);
+                    several_lines = false;
+                    return;
+                }
+                char text[96];
+                const bool failed_low = h <= alpha;
+                if (!widen_window(alpha, beta, h, fail_lows, fail_highs, text, sizeof text)) break;
+                set_failed_low(stats, failed_low && i == 0 ? 1 : 0);
+                EngineLog(1, text);
+                if (k > 1) reorder_root_moves(w.root_pv, first + i, last);
+            }
+            set_failed_low(stats, 0);
+            keep_line(w, first, last, i);
+        }
+        finish_line_iteration(w, first, last, k, stats.sel_depth, searched_nodes(stats), position);
+        const int32_t best = w.root_pv.moves[0].score;
+        if (best >= MATE_BOUND || best <= -MATE_BOUND) break;
+        if (timed && !game.pondering.load()) {
+            const int64_t elapsed = read_clock() - stats.start_time;
+            const int32_t soft = game.soft_time_limit.load();
+            if (elapsed >= soft) break;
+            if (k >= 6 && elapsed > soft / 2 && !game.whole_move_time.load()) break;
+        }
+    }
+    several_lines = false;
+}
+
 }  // namespace
+
+void play_as_level(SearchWorker& w, const Position& position) {
+    StrengthSettings settings;
+    if (game.pondering.load() || !strength_limited(settings) || root_lines.count < 2) return;
+    const int chosen = choose_line(root_lines.lines, root_lines.count, position.hash_key, settings);
+    // The best line may come from a deeper iteration that was cut short.
+    if (chosen == 0 && w.root_pv.count > 0 && w.root_pv.moves[0].move == root_lines.lines[0].moves[0].move) return;
+    w.root_pv = root_lines.lines[chosen];
+    w.line_depth = root_lines.depth;
+    w.line_bound = BOUND_EXACT;
+}
 
 void report_progress(const SearchWorker& w) {
     if (w.index != 0) return;
@@ -266,6 +338,13 @@ void search_iterations(SearchWorker& w, Position& position, int32_t max_depth, i
     SearchStats& stats = w.stats;
     MoveEntry* const first = w.ply_moves[0];
     MoveEntry* const last = w.ply_moves[1];
+    if (main) {
+        const int lines = multi_pv_lines(static_cast<int>(last - first));
+        if (lines > 1) {
+            several_line_iterations(w, position, max_depth, timed, lines);
+            return;
+        }
+    }
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         w.iteration = k;
         int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
@@ -323,6 +402,7 @@ int iterative_deepening(Position& position, int timed) {
     w.iteration = 0;
     w.line_depth = 0;
     w.line_bound = BOUND_NONE;
+    root_lines.count = 0;
     const bool pondering = game.pondering.load() != 0;
 
     // 2. A game that is already drawn (unless the interface judges draws).
@@ -356,6 +436,7 @@ int iterative_deepening(Position& position, int timed) {
     if (search_style() == SearchStyle::modern) {
         const ModernLimits limits = modern_limits(position, first, last, timed);
         modern_think(w, position, limits);
+        play_as_level(w, position);
         return result_after_move(position, line.moves[0].move);
     }
 
@@ -418,6 +499,8 @@ int iterative_deepening(Position& position, int timed) {
             report_thinking(ThinkingKind::iteration_done, helper->completed_depth, line.moves[0].score, w, position);
         }
     }
+
+    play_as_level(w, position);
 
     // 11.
     print_search_stats(position, stats, line.moves[0].score);

@@ -25,6 +25,12 @@
 // limit of a timed search is 0 (its first iteration is its answer).
 int iterative_deepening(Position& position, int timed);
 
+// With the strength limited (search/strength.h), and neither pondering nor
+// analysing: the line a player of that level picks from the lines of the last
+// completed iteration (root_lines) becomes the worker's root line. Nothing
+// changes otherwise.
+void play_as_level(SearchWorker& worker, const Position& position);
+
 // The iterations of one thread's search over the root list at
 // worker.ply_moves[0] .. [1], from next_iteration(worker, 0) up to max_depth,
 // each with an aspiration window around the previous score. Ends on a mate

@@ -28,6 +28,7 @@ struct ThinkingReport {
     int64_t elapsed_ms;     // since the search started
     const PvLine* pv;       // the root's line
     const Position* root;   // the root position
+    int32_t multipv = 0;    // the line's number among several best lines, from 1; 0 with one line
 };
 
 // Where a long search stands between its thinking reports: handed over at

@@ -20,13 +20,23 @@ TEST(Protocol, FeaturesAndPing) {
         "feature done=0",      "feature ping=1",      "feature setboard=1", "feature draw=0",
         "feature analyze=1",   "feature setboard=1",  "feature colors=0",   "feature usermove=1",
         "feature sigint=0",    "feature sigterm=0",   "feature variants=\"normal,fischerandom\"",
-        "feature ics=1",       "feature done=1",      "pong 7"};
+        "feature ics=1",       "feature memory=1",    "feature smp=1"};
     auto at = std::find(lines.begin(), lines.end(), features[0]);
     ASSERT_NE(at, lines.end());
     for (const std::string& expected : features) {
         ASSERT_NE(at, lines.end());
         EXPECT_EQ(*at++, expected);
     }
+    // Then the name and the options (tests/engine/xboard_settings_test.cpp),
+    // "done=1" last.
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(at->rfind("feature myname=\"Corvane ", 0), 0u) << *at;
+    while (at != lines.end() && at->rfind("feature option=", 0) != 0) ++at;
+    while (at != lines.end() && at->rfind("feature option=", 0) == 0) ++at;
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*at++, "feature done=1");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*at, "pong 7");
 }
 
 TEST(Protocol, OldProtocolVersionEndsTheProcess) {

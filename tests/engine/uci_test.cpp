@@ -483,6 +483,10 @@ TEST(Uci, Handshake) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name UCI_Chess960 type check default false",
         "option name Style type combo default classic var classic var modern",
+        "option name MultiPV type spin default 1 min 1 max 256",
+        "option name UCI_LimitStrength type check default false",
+        "option name UCI_Elo type spin default 1800 min 1200 max 2400",
+        "option name Skill Level type spin default 20 min 0 max 20",
         "uciok",
     };
     EXPECT_EQ(engine.lines, expected);
@@ -547,6 +551,14 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
         {"setoption name", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
         {"setoption Hash 16", "info string setoption: expected \"setoption name NAME [value VALUE]\""},
         {"setoption name Book File value no such book.bin", "info string opening book no such book.bin NOT found."},
+        {"setoption name MultiPV value 3", ""},
+        {"setoption name MultiPV value 257", "info string option MultiPV: 257 is outside 1 to 256; nothing changed"},
+        {"setoption name UCI_LimitStrength value true", ""},
+        {"setoption name UCI_Elo value 1500", ""},
+        {"setoption name UCI_Elo value 1199", "info string option UCI_Elo: 1199 is outside 1200 to 2400; nothing changed"},
+        {"setoption name Skill Level value 3", ""},
+        {"setoption name Skill Level value 21",
+         "info string option Skill Level: 21 is outside 0 to 20; nothing changed"},
     };
     UciEngine engine;
     for (const Case& c : cases) {
@@ -565,7 +577,11 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
                              "option name Book File type string default no such book.bin",
                              "option name Move Overhead type spin default 250 min 0 max 5000",
                              "option name Threads type spin default 3 min 1 max 256",
-                             "option name Style type combo default modern var classic var modern"})
+                             "option name Style type combo default modern var classic var modern",
+                             "option name MultiPV type spin default 3 min 1 max 256",
+                             "option name UCI_LimitStrength type check default true",
+                             "option name UCI_Elo type spin default 1500 min 1200 max 2400",
+                             "option name Skill Level type spin default 3 min 0 max 20"})
         EXPECT_TRUE(has_line(seen, line)) << line << "\n" << tail(seen);
     EXPECT_EQ(engine.quit(), 0);
     // The Hash changes reached the tables: 8 megabytes are 4 a table.

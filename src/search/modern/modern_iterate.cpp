@@ -13,6 +13,7 @@
 #include "search/modern/modern_node.h"
 #include "search/modern/modern_search.h"
 #include "search/modern/modern_techniques.h"
+#include "search/multipv.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/style.h"
@@ -32,7 +33,12 @@ uint64_t searched_nodes(const SearchStats& stats) {
     return read_node_count(stats.nodes) + read_node_count(stats.qnodes) + helper_nodes();
 }
 
+// A search for several lines reports each line once its iteration is complete,
+// nothing while a line is searched.
+bool several_lines = false;
+
 void report(ThinkingKind kind, int depth, int32_t score, const ModernThread& t, const Position& p) {
+    if (several_lines) return;
     const SearchWorker& w = *t.worker;
     const ThinkingReport r{kind, depth, t.sel_depth, score, searched_nodes(w.stats), read_clock() - w.stats.start_time,
                            &w.root_pv, &p};
@@ -50,6 +56,26 @@ void order_root(MoveEntry* first, MoveEntry* last, Move best) {
     }
     std::stable_sort(first + 1, last, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
 }
+
+// The time rule between the main thread's iterations: how stable the best move
+// and the score have been sets the soft limit of the moment.
+struct TimeRule {
+    IterationTrend trend{0, 0, 0};
+    Move last_best = 0;
+    int32_t last_score = 0;
+
+    // After iteration k with score h and `changes` changes of the best move.
+    bool soft_limit_passed(const ModernLimits& limits, const SearchWorker& w, int k, int32_t h, int changes) {
+        const Move best = w.root_pv.moves[0].move;
+        trend.stable_iterations = best == last_best ? trend.stable_iterations + 1 : 1;
+        trend.best_move_changes = trend.best_move_changes / 2 + 10 * changes;
+        trend.score_drop = k > 1 ? last_score - h : 0;
+        last_best = best;
+        last_score = h;
+        return limits.timed && limits.pondering->load() == 0 &&
+               read_clock() - w.stats.start_time >= modern_soft_limit(limits.budget, trend);
+    }
+};
 
 // One iteration over the root moves, fail-soft: principal variation search,
 // the late quiet moves reduced. The main thread reports every new best move.
@@ -118,9 +144,7 @@ void iterations(ModernThread& t, Position& p, int32_t max_depth) {
     const ModernLimits* const limits = t.limits;
     MoveEntry* const first = w.ply_moves[0];
     MoveEntry* const last = w.ply_moves[1];
-    IterationTrend trend{0, 0, 0};
-    Move last_best = 0;
-    int32_t last_score = 0;
+    TimeRule clock;
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         // 1. Aspiration: from the fourth iteration a narrow window around the
         //    last score, widened on the side that failed.
@@ -165,16 +189,68 @@ void iterations(ModernThread& t, Position& p, int32_t max_depth) {
         // 3. The time rule: the soft limit of the moment, from how stable the
         //    best move and the score have been.
         if (limits == nullptr) continue;
-        const Move best = w.root_pv.moves[0].move;
-        trend.stable_iterations = best == last_best ? trend.stable_iterations + 1 : 1;
-        trend.best_move_changes = trend.best_move_changes / 2 + 10 * changes;
-        trend.score_drop = k > 1 ? last_score - h : 0;
-        last_best = best;
-        last_score = h;
-        if (limits->timed && limits->pondering->load() == 0 &&
-            read_clock() - stats.start_time >= modern_soft_limit(limits->budget, trend))
-            break;
+        if (clock.soft_limit_passed(*limits, w, k, h, changes)) break;
     }
+}
+
+// The main thread's iterations for `count` lines: line i over the root moves
+// without the first moves of lines 1 to i - 1, each with its own aspiration
+// window; the lines sorted and reported once an iteration is complete.
+// Stopped within an iteration, the best line is the one found last for line 1.
+void several_line_iterations(ModernThread& t, Position& p, int32_t max_depth, int count) {
+    SearchWorker& w = *t.worker;
+    SearchStats& stats = w.stats;
+    const ModernLimits* const limits = t.limits;
+    MoveEntry* const first = w.ply_moves[0];
+    MoveEntry* const last = w.ply_moves[1];
+    start_root_lines(first, count);
+    several_lines = true;
+    TimeRule clock;
+    for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
+        t.root_depth = k;
+        w.iteration = k;
+        int changes = 0;
+        for (int i = 0; i < count; ++i) {
+            const PvLine& line = working_lines.lines[i];
+            w.ply_moves[0] = first + i;
+            w.root_pv = line;
+            order_root(first + i, last, line.moves[0].move);
+            int32_t delta = ASPIRATION_WINDOW;
+            int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+            if (uses(ASPIRATION) && k >= ASPIRATION_DEPTH) {
+                alpha = std::max(line.moves[0].score - delta, -INFINITE_SCORE);
+                beta = std::min(line.moves[0].score + delta, INFINITE_SCORE);
+            }
+            int line_changes = 0;
+            for (;;) {
+                const int32_t h = root_search(t, p, alpha, beta, k, line_changes);
+                if (modern_stopped(t)) {
+                    stop_line_iteration(w, first, i, k);
+                    several_lines = false;
+                    return;
+                }
+                if (h <= alpha) {
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(h - delta, -INFINITE_SCORE);
+                    if (i == 0) stats.failed_low = 1;
+                } else if (h >= beta) {
+                    beta = std::min(h + delta, INFINITE_SCORE);
+                } else {
+                    break;
+                }
+                delta += delta / 2;
+                order_root(first + i, last, w.root_pv.moves[0].move);
+            }
+            stats.failed_low = 0;
+            if (i == 0) changes = line_changes;
+            keep_line(w, first, last, i);
+        }
+        finish_line_iteration(w, first, last, k, t.sel_depth, searched_nodes(stats), p);
+        const int32_t h = w.root_pv.moves[0].score;
+        if ((h >= MATE_BOUND || h <= -MATE_BOUND) && k >= 2 * (MATE_SCORE - std::abs(h))) break;
+        if (clock.soft_limit_passed(*limits, w, k, h, changes)) break;
+    }
+    several_lines = false;
 }
 
 }  // namespace
@@ -221,7 +297,11 @@ void modern_think(SearchWorker& w, Position& p, const ModernLimits& limits) {
     EngineLogf(1, "modern time: optimum %d, maximum %d\n", limits.budget.optimum, limits.budget.maximum);
     running_limits = &limits;
     start_helpers(p, w, true, SearchStyle::modern);
-    iterations(*t, p, limits.max_depth);
+    const int lines = multi_pv_lines(static_cast<int>(last - first));
+    if (lines > 1)
+        several_line_iterations(*t, p, limits.max_depth, lines);
+    else
+        iterations(*t, p, limits.max_depth);
     stop_helpers(w);
     // A move to be played before the depth asked for: a helper's deeper line,
     // when it has one.

@@ -136,47 +136,59 @@ int32_t root_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta, i
     return best;
 }
 
+// Iteration k over the root moves from `from` on, for the line in root_pv:
+// from the fourth iteration a narrow window around that line's last score,
+// widened on the side that failed until the score lies inside. The first
+// line's fail-lows are marked and reported. False when the search stopped.
+bool aspiration_search(ModernThread& t, Position& p, int k, MoveEntry* from, bool first_line, int& changes,
+                       int32_t& score) {
+    SearchWorker& w = *t.worker;
+    MoveEntry* const last = w.ply_moves[1];
+    order_root(from, last, w.root_pv.moves[0].move);
+    int32_t delta = ASPIRATION_WINDOW;
+    int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    if (uses(ASPIRATION) && k >= ASPIRATION_DEPTH) {
+        const int32_t centre = w.root_pv.moves[0].score;
+        alpha = std::max(centre - delta, -INFINITE_SCORE);
+        beta = std::min(centre + delta, INFINITE_SCORE);
+    }
+    for (;;) {
+        score = root_search(t, p, alpha, beta, k, changes);
+        if (modern_stopped(t)) return false;
+        if (score <= alpha) {
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -INFINITE_SCORE);
+            if (first_line) {
+                w.stats.failed_low = 1;
+                if (t.limits) report(ThinkingKind::fail_low, k, score, t, p);
+            }
+        } else if (score >= beta) {
+            beta = std::min(score + delta, INFINITE_SCORE);
+        } else {
+            break;
+        }
+        delta += delta / 2;
+        order_root(from, last, w.root_pv.moves[0].move);
+    }
+    w.stats.failed_low = 0;
+    return true;
+}
+
 // The iterations of one thread. The main thread (t.limits set) reports and
 // applies the time rule between iterations.
 void iterations(ModernThread& t, Position& p, int32_t max_depth) {
     SearchWorker& w = *t.worker;
-    SearchStats& stats = w.stats;
     const ModernLimits* const limits = t.limits;
     MoveEntry* const first = w.ply_moves[0];
-    MoveEntry* const last = w.ply_moves[1];
     TimeRule clock;
     for (int k = next_iteration(w, 0); k <= max_depth; k = next_iteration(w, k)) {
         // 1. Aspiration: from the fourth iteration a narrow window around the
         //    last score, widened on the side that failed.
         t.root_depth = k;
         w.iteration = k;
-        order_root(first, last, w.root_pv.moves[0].move);
-        int32_t delta = ASPIRATION_WINDOW;
-        int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (uses(ASPIRATION) && k >= ASPIRATION_DEPTH) {
-            const int32_t centre = w.root_pv.moves[0].score;
-            alpha = std::max(centre - delta, -INFINITE_SCORE);
-            beta = std::min(centre + delta, INFINITE_SCORE);
-        }
         int changes = 0;
         int32_t h;
-        for (;;) {
-            h = root_search(t, p, alpha, beta, k, changes);
-            if (modern_stopped(t)) return;
-            if (h <= alpha) {
-                beta = (alpha + beta) / 2;
-                alpha = std::max(h - delta, -INFINITE_SCORE);
-                stats.failed_low = 1;
-                if (limits) report(ThinkingKind::fail_low, k, h, t, p);
-            } else if (h >= beta) {
-                beta = std::min(h + delta, INFINITE_SCORE);
-            } else {
-                break;
-            }
-            delta += delta / 2;
-            order_root(first, last, w.root_pv.moves[0].move);
-        }
-        stats.failed_low = 0;
+        if (!aspiration_search(t, p, k, first, true, changes, h)) return;
         w.completed_depth = k;
         if (limits == nullptr) {
             w.completed_line = w.root_pv;
@@ -214,34 +226,13 @@ void several_line_iterations(ModernThread& t, Position& p, int32_t max_depth, in
             const PvLine& line = working_lines.lines[i];
             w.ply_moves[0] = first + i;
             w.root_pv = line;
-            order_root(first + i, last, line.moves[0].move);
-            int32_t delta = ASPIRATION_WINDOW;
-            int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-            if (uses(ASPIRATION) && k >= ASPIRATION_DEPTH) {
-                alpha = std::max(line.moves[0].score - delta, -INFINITE_SCORE);
-                beta = std::min(line.moves[0].score + delta, INFINITE_SCORE);
-            }
             int line_changes = 0;
-            for (;;) {
-                const int32_t h = root_search(t, p, alpha, beta, k, line_changes);
-                if (modern_stopped(t)) {
-                    stop_line_iteration(w, first, i, k);
-                    several_lines = false;
-                    return;
-                }
-                if (h <= alpha) {
-                    beta = (alpha + beta) / 2;
-                    alpha = std::max(h - delta, -INFINITE_SCORE);
-                    if (i == 0) stats.failed_low = 1;
-                } else if (h >= beta) {
-                    beta = std::min(h + delta, INFINITE_SCORE);
-                } else {
-                    break;
-                }
-                delta += delta / 2;
-                order_root(first + i, last, w.root_pv.moves[0].move);
+            int32_t h;
+            if (!aspiration_search(t, p, k, first + i, i == 0, line_changes, h)) {
+                stop_line_iteration(w, first, i, k);
+                several_lines = false;
+                return;
             }
-            stats.failed_low = 0;
             if (i == 0) changes = line_changes;
             keep_line(w, first, last, i);
         }

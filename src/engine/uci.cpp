@@ -782,8 +782,10 @@ void apply_go_limits(const GoCommand& go, int side_to_move) {
     game.max_depth = clamp32(depth, 1, MAX_PLY - 1);
 
     // Nodes: checked more often the smaller the budget. A limited strength
-    // has a budget of its own (not for an analysis or a ponder search).
-    const uint64_t level_budget = infinite || go.ponder ? 0 : strength_node_budget();
+    // has a budget of its own, also while it ponders (a GUI may ask a limited
+    // engine to ponder all the same: after "ponderhit" that search gives the
+    // move), but not in an analysis.
+    const uint64_t level_budget = infinite ? 0 : strength_node_budget();
     if (given(go.nodes) || level_budget > 0) {
         uint64_t nodes = given(go.nodes) ? static_cast<uint64_t>(std::max<int64_t>(go.nodes, 1)) : level_budget;
         if (level_budget > 0) nodes = std::min(nodes, level_budget);

@@ -78,6 +78,13 @@ class Uci {
         EXPECT_TRUE(engine_.wait_for("bestmove", SEARCH_MS, &seen)) << last_lines(seen);
         return seen;
     }
+    // The lines up to "bestmove" after commands sent one by one.
+    Lines exchange(const std::vector<std::string>& commands) {
+        for (const std::string& command : commands) engine_.send(command);
+        Lines seen;
+        EXPECT_TRUE(engine_.wait_for("bestmove", SEARCH_MS, &seen)) << last_lines(seen);
+        return seen;
+    }
     int quit() { return engine_.quit(); }
 
   private:
@@ -208,6 +215,36 @@ TEST(LevelsStrength, WithinTheBudgetLegalAndRepeatable) {
             EXPECT_EQ(uci.quit(), 0);
         }
         EXPECT_EQ(answers[0], answers[1]) << c.elo;
+    }
+}
+
+// A GUI may ask a limited engine to ponder all the same. The ponder search
+// keeps the level's budget and choice, so that after "ponderhit" the engine
+// plays what it would have played on the clock, in the same nodes.
+TEST(LevelsStrength, PonderhitPlaysAsTheLevel) {
+    init_engine_tables();
+    const std::vector<std::string> options = {"UCI_LimitStrength value true", "UCI_Elo value 1500"};
+    const uint64_t budget = strength_for_elo(1500).nodes;
+    const std::vector<std::string> positions = {
+        "position startpos moves e2e4 e7e5 g1f3",
+        "position fen 2r2rk1/pp1bqpp1/2n1p2p/3pP3/3P4/P1PB1N2/5PPP/R2Q1RK1 w - - 0 16",
+    };
+    for (const std::string& position : positions) {
+        Uci timed(options);
+        const Lines on_clock = timed.search(position, "go wtime 600000 btime 600000");
+        Uci pondering(options);
+        const Lines after_hit =
+            pondering.exchange({position, "go ponder wtime 600000 btime 600000", "ponderhit"});
+        ASSERT_GE(on_clock.size(), 2u);
+        ASSERT_GE(after_hit.size(), 2u);
+        Info clock_info, hit_info;
+        ASSERT_TRUE(parse_info(on_clock[on_clock.size() - 2], clock_info)) << last_lines(on_clock);
+        ASSERT_TRUE(parse_info(after_hit[after_hit.size() - 2], hit_info)) << last_lines(after_hit);
+        EXPECT_LE(hit_info.nodes, budget + budget / 64 + 2 + MAX_PLY) << position;
+        EXPECT_EQ(hit_info.nodes, clock_info.nodes) << position;
+        EXPECT_EQ(after_hit.back(), on_clock.back()) << position;
+        EXPECT_EQ(timed.quit(), 0);
+        EXPECT_EQ(pondering.quit(), 0);
     }
 }
 

@@ -12,6 +12,8 @@ def elo(score):
 def elo_report(wins, draws, losses):
     """The score, the Elo difference and its 95% margin, as text."""
     games = wins + draws + losses
+    if games == 0:
+        return "no game finished"
     points = wins + draws / 2
     score = points / games
     text = f"score {points:g}/{games} ({score:.1%}): +{wins} ={draws} -{losses}"

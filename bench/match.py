@@ -141,6 +141,26 @@ class Engine:
             self.process.wait()
 
 
+def send_by_edit(engine, position):
+    """The start position through XBoard's edit mode, for an engine without
+    setboard (Fairy-Max): a dummy move first when Black is to move, then the
+    White and the Black pieces. Edit mode cannot say that castling rights were
+    lost with king and rook at home, nor give an en-passant square."""
+    if not position.white:
+        engine.send("a2a3")
+    engine.send("edit")
+    engine.send("#")
+    for colour in ("white", "black"):
+        if colour == "black":
+            engine.send("c")
+        for rank in range(8):
+            for file in range(8):
+                piece = position.board[rank][file]
+                if piece != "." and piece.isupper() == (colour == "white"):
+                    engine.send(f"{piece.upper()}{'abcdefgh'[file]}{rank + 1}")
+    engine.send(".")
+
+
 class Settings:
     def __init__(self, args):
         self.base_ms, self.inc_ms = 0, 0
@@ -176,7 +196,10 @@ def play_game(settings, setups, fen, first_is_white):
                     seconds = settings.base_ms // 1000
                     e.send(f"level 0 {seconds // 60}:{seconds % 60:02d} {settings.inc_ms / 1000:g}")
                 e.send("force")
-                e.send(f"setboard {start_fen}")
+                if e.features.get("setboard") == "1":
+                    e.send(f"setboard {start_fen}")
+                else:
+                    send_by_edit(e, position)
         while True:
             legal = position.legal_moves()
             if not legal:

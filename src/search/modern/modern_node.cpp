@@ -32,6 +32,8 @@ constexpr int32_t RAZOR_MARGIN = 150;           // per ply squared
 constexpr int32_t REVERSE_FUTILITY_MARGIN = 90; // per ply
 constexpr int32_t FUTILITY_BASE = 120;
 constexpr int32_t FUTILITY_MARGIN = 110;        // per ply of the reduced depth
+constexpr int32_t FUTILITY_DEPTH = 6;           // reduced plies, at most
+constexpr int32_t FUTILITY_HISTORY = 8192;      // quiet moves with more history are searched
 constexpr int32_t SEE_QUIET_MARGIN = 30;        // times the reduced depth squared
 constexpr int32_t SEE_CAPTURE_MARGIN = 120;     // per ply
 constexpr int32_t DELTA_MARGIN = 200;
@@ -472,11 +474,11 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
                     skip_quiets = true;
                     continue;
                 }
-                // 13b. Futility: the evaluation plus a margin stays below alpha.
-                if (uses(FUTILITY_PRUNING) && !in_check && reduced <= 8 && eval + FUTILITY_BASE + FUTILITY_MARGIN * reduced <= alpha) {
-                    skip_quiets = true;
+                // 13b. Futility: the evaluation plus a margin stays below
+                //      alpha, and the move has no history that speaks for it.
+                if (uses(FUTILITY_PRUNING) && !in_check && !special && reduced <= FUTILITY_DEPTH &&
+                    history < FUTILITY_HISTORY && eval + FUTILITY_BASE + FUTILITY_MARGIN * reduced <= alpha)
                     continue;
-                }
                 // 13c. SEE: the piece moves to a square where it is lost.
                 if (uses(SEE_QUIET_PRUNING) && reduced <= 8 && !modern_see_at_least(p, m, -SEE_QUIET_MARGIN * reduced * reduced)) continue;
             } else if (uses(SEE_CAPTURE_PRUNING) && depth <= 8 && next->score < 0 &&

@@ -102,9 +102,6 @@ bool make_opening(const DatagenOptions& o, const std::vector<std::string>& start
     return false;
 }
 
-// The static score the modern quiescence search stands pat with.
-int32_t stand_pat(const Position& p) { return evaluate(p, main_worker.pawn_cache); }
-
 // Runs the modern quiescence search on `p` with a full window, as the modern
 // search runs it, and returns its thread record (null without memory).
 ModernThread* run_quiesce(Position& p, int32_t& score) {
@@ -286,6 +283,8 @@ void datagen_prepare(const DatagenOptions& o) {
     allocate_trans_table();
 }
 
+int32_t datagen_stand_pat(const Position& p) { return evaluate(p, main_worker.pawn_cache); }
+
 bool datagen_quiet_position(Position& position, Position& quiet) {
     Position p;
     copy_position(position, p);
@@ -295,9 +294,16 @@ bool datagen_quiet_position(Position& position, Position& quiet) {
     const PvLine line = t->pv[0];
     for (int i = 0; i < line.count; ++i) make_move(p, line.moves[i].move);
     if (side_to_move_in_check(p) || is_search_draw(p)) return false;
-    // Quiet: no capture or promotion raises the score above standing pat.
-    if (run_quiesce(p, score) == nullptr || score != stand_pat(p)) return false;
-    copy_position(p, quiet);
+    // Quiet as its record will be read: set up afresh from its FEN (no game
+    // history, every derived field from the board), no capture or promotion
+    // raises the score above standing pat.
+    static UndoRecord fresh_history[MAX_PLY + 2];
+    char fen[128];
+    Position fresh;
+    fresh.history = fresh_history;
+    if (!write_fen(p, fen, sizeof fen) || settspos(fresh, fen) == nullptr) return false;
+    if (run_quiesce(fresh, score) == nullptr || score != datagen_stand_pat(fresh)) return false;
+    copy_position(fresh, quiet);
     return true;
 }
 

@@ -80,6 +80,10 @@ DatagenGame datagen_play_game(const DatagenOptions& options, const std::vector<s
 // position there is not quiet after all). `position` is unchanged.
 bool datagen_quiet_position(Position& position, Position& quiet);
 
+// The static score the modern quiescence search stands pat with in the
+// position (side to move's view).
+int32_t datagen_stand_pat(const Position& position);
+
 // Reads the start positions of a FEN file (blank lines and lines starting with
 // "#" skipped). False, with a message, when it cannot be read or a line is not
 // a position.

@@ -71,6 +71,12 @@ std::vector<Position> playout_positions(uint32_t seed, int games, int plies) {
     return out;
 }
 
+ModernTrace trace_of(const char* fen) {
+    ModernTrace trace;
+    modern_trace(setup(fen), trace);
+    return trace;
+}
+
 // The mover's score by the trace and the built-in weights.
 int32_t traced_score(const Position& p) {
     ModernTrace trace;
@@ -158,8 +164,7 @@ TEST(ModernEval, EndgameScaleFromThePieces) {
         {"8/8/3k4/8/8/3K4/4R3/8 b - - 0 70", 128, 2},          // a rook wins
     };
     for (const auto& c : cases) {
-        ModernTrace trace;
-        modern_trace(setup(c.fen), trace);
+        const ModernTrace trace = trace_of(c.fen);
         EXPECT_EQ(trace.scale, c.scale) << c.fen;
         EXPECT_EQ(trace.phase, c.phase) << c.fen;
     }
@@ -205,8 +210,7 @@ TEST(ModernEval, TermsCountWhatTheyName) {
         {"6k1/5ppp/8/8/8/6p1/5P1P/6K1 w - - 0 1", STORM + 2, 1, "g3 two rows ahead of White's king"},
     };
     for (const auto& c : cases) {
-        ModernTrace trace;
-        modern_trace(setup(c.fen), trace);
+        const ModernTrace trace = trace_of(c.fen);
         EXPECT_EQ(trace.coeff[c.index], c.coeff) << c.fen << ": " << modern_weight_name(c.index) << ", " << c.why;
     }
 }
@@ -272,7 +276,8 @@ TEST(ModernEval, TraceReproducesTheEvaluation) {
     // Another weight set: the trace is linear in any weights.
     std::mt19937 random(5);
     std::vector<EvalPair> other(modern_weights_default, modern_weights_default + MODERN_WEIGHT_COUNT);
-    for (EvalPair& w : other) w = {w.mg + static_cast<int32_t>(random() % 41) - 20, w.eg + static_cast<int32_t>(random() % 41) - 20};
+    auto nudge = [&random](int32_t value) { return value + static_cast<int32_t>(random() % 41) - 20; };
+    for (EvalPair& w : other) w = {nudge(w.mg), nudge(w.eg)};
     for (const Position& p : positions) {
         const int32_t score = modern_evaluate(p, *cache);
         ASSERT_EQ(traced_score(p), score);
@@ -305,7 +310,8 @@ TEST(ModernEval, CacheGivesTheScoreOfNoCache) {
         found = true;
     }
     ASSERT_TRUE(found);
-    ASSERT_NE(modern_evaluate_with(first, modern_weights_default), modern_evaluate_with(second, modern_weights_default));
+    ASSERT_NE(modern_evaluate_with(first, modern_weights_default),
+              modern_evaluate_with(second, modern_weights_default));
     const Position* const order[] = {&first, &second, &first, &second};
     for (const Position* q : order)
         EXPECT_EQ(modern_evaluate(*q, *cache), modern_evaluate_with(*q, modern_weights_default));

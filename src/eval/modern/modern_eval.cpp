@@ -50,7 +50,9 @@ inline Bitboard pawn_attack_set(Bitboard pawns, int side) {
 }
 
 inline Bitboard ahead_on_file(int side, int square) { return ray_mask[square][side == WHITE ? NORTH : SOUTH]; }
-inline Bitboard ahead_beside(int side, int square) { return side == WHITE ? adjacent_north[square] : adjacent_south[square]; }
+inline Bitboard ahead_beside(int side, int square) {
+    return side == WHITE ? adjacent_north[square] : adjacent_south[square];
+}
 inline Bitboard neighbour_files(int square) {
     const int file = square % 8;
     return (file > 0 ? file_mask[file - 1] : 0) | (file < 7 ? file_mask[file + 1] : 0);
@@ -123,7 +125,8 @@ Bitboard pawn_terms(Bitboard white_pawns, Bitboard black_pawns, Sink& sink) {
 
 // Rows strictly ahead of a row from a side's point of view.
 inline Bitboard rows_ahead(int side, int row) {
-    return side == WHITE ? (row == 0 ? 0 : ~Bitboard{0} >> (64 - 8 * row)) : (row == 7 ? 0 : ~Bitboard{0} << (8 * (row + 1)));
+    if (side == WHITE) return row == 0 ? 0 : ~Bitboard{0} >> (64 - 8 * row);
+    return row == 7 ? 0 : ~Bitboard{0} << (8 * (row + 1));
 }
 
 // The nearest pawn of a set ahead of the king on one file: its distance in
@@ -153,54 +156,48 @@ void piece_terms(const Position& p, Bitboard passed, Sink& sink) {
         Bitboard all = pawn_attacks | king_attacks[b.king[side]], minor = 0, rook = 0;
         int units = 0;
 
-        for (Bitboard rest = b.knights[side]; rest;) {
-            const int s = pop_lowest(rest);
-            const Bitboard a = knight_attacks[s];
-            sink.add(KNIGHT_MOBILITY + popcount(a & area), sign);
+        // A minor piece: mobility, attack units, outpost.
+        auto minor_piece = [&](int s, Bitboard a, int mobility, int outpost) {
+            sink.add(mobility + popcount(a & area), sign);
             units += 2 * popcount(a & zone);
             minor |= a;
             const int rank = relative_rank(side, s);
             if (rank >= 3 && rank <= 5 && (b.pawns[side] & defenders_of(side, s)) &&
                 (b.pawns[enemy] & ahead_beside(side, s)) == 0)
-                sink.add(KNIGHT_OUTPOST, sign);
+                sink.add(outpost, sign);
+        };
+        // A rook or queen: mobility, attack units, open file, seventh rank.
+        auto heavy_piece = [&](int s, Bitboard a, int mobility, int weight, int open, int seventh) {
+            sink.add(mobility + popcount(a & area), sign);
+            units += weight * popcount(a & zone);
+            const Bitboard file = file_mask[s % 8];
+            if ((all_pawns & file) == 0)
+                sink.add(open, sign);
+            else if ((b.pawns[side] & file) == 0)
+                sink.add(open + 1, sign);  // half-open
+            if (s / 8 == seventh_row && seventh_matters) sink.add(seventh, sign);
+        };
+        static_assert(ROOK_HALF_OPEN == ROOK_OPEN + 1 && QUEEN_HALF_OPEN == QUEEN_OPEN + 1);
+        for (Bitboard rest = b.knights[side]; rest;) {
+            const int s = pop_lowest(rest);
+            minor_piece(s, knight_attacks[s], KNIGHT_MOBILITY, KNIGHT_OUTPOST);
         }
         for (Bitboard rest = b.bishops[side]; rest;) {
             const int s = pop_lowest(rest);
-            const Bitboard a = bishop_lookup(s, occupied);
-            sink.add(BISHOP_MOBILITY + popcount(a & area), sign);
-            units += 2 * popcount(a & zone);
-            minor |= a;
-            const int rank = relative_rank(side, s);
-            if (rank >= 3 && rank <= 5 && (b.pawns[side] & defenders_of(side, s)) &&
-                (b.pawns[enemy] & ahead_beside(side, s)) == 0)
-                sink.add(BISHOP_OUTPOST, sign);
+            minor_piece(s, bishop_lookup(s, occupied), BISHOP_MOBILITY, BISHOP_OUTPOST);
         }
         if ((b.bishops[side] & LIGHT_SQUARES) && (b.bishops[side] & ~LIGHT_SQUARES)) sink.add(BISHOP_PAIR, sign);
         for (Bitboard rest = b.rooks[side]; rest;) {
             const int s = pop_lowest(rest);
             const Bitboard a = rook_lookup(s, occupied);
-            sink.add(ROOK_MOBILITY + popcount(a & area), sign);
-            units += 3 * popcount(a & zone);
             rook |= a;
-            const Bitboard file = file_mask[s % 8];
-            if ((all_pawns & file) == 0)
-                sink.add(ROOK_OPEN, sign);
-            else if ((b.pawns[side] & file) == 0)
-                sink.add(ROOK_HALF_OPEN, sign);
-            if (s / 8 == seventh_row && seventh_matters) sink.add(ROOK_SEVENTH, sign);
+            heavy_piece(s, a, ROOK_MOBILITY, 3, ROOK_OPEN, ROOK_SEVENTH);
         }
         for (Bitboard rest = b.queens[side]; rest;) {
             const int s = pop_lowest(rest);
             const Bitboard a = bishop_lookup(s, occupied) | rook_lookup(s, occupied);
-            sink.add(QUEEN_MOBILITY + popcount(a & area), sign);
-            units += 5 * popcount(a & zone);
             all |= a;
-            const Bitboard file = file_mask[s % 8];
-            if ((all_pawns & file) == 0)
-                sink.add(QUEEN_OPEN, sign);
-            else if ((b.pawns[side] & file) == 0)
-                sink.add(QUEEN_HALF_OPEN, sign);
-            if (s / 8 == seventh_row && seventh_matters) sink.add(QUEEN_SEVENTH, sign);
+            heavy_piece(s, a, QUEEN_MOBILITY, 5, QUEEN_OPEN, QUEEN_SEVENTH);
         }
         sink.add(KING_ATTACK + (units < KING_ATTACK_SIZE ? units : KING_ATTACK_SIZE - 1), sign);
         attacks[side] = all | minor | rook;

@@ -43,4 +43,6 @@ inline constexpr PsqTable psq_table = make_psq_table(modern_weights_default);
 }  // namespace modern_psq_detail
 
 // Material plus square value of a piece code on a square (0 for the empty code).
-inline const EvalPair& modern_psq(int code, int square) { return modern_psq_detail::psq_table.by_code[code + 6][square]; }
+inline const EvalPair& modern_psq(int code, int square) {
+    return modern_psq_detail::psq_table.by_code[code + 6][square];
+}

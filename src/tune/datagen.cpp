@@ -32,24 +32,15 @@
 #include "search/style.h"
 #include "search/tt.h"
 #include "search/worker.h"
+#include "tune/random.h"
 
 namespace {
 
 // The history of the game being played (and of the searches on it).
 UndoRecord game_history[MAX_UNDO];
 
-// A small generator of its own (splitmix64), so that a game's draws depend on
-// nothing but its seed.
-struct GameRandom {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    uint64_t below(uint64_t n) { return n == 0 ? 0 : next() % n; }
-};
+// A game's draws depend on nothing but its seed.
+using GameRandom = TuneRandom;
 
 GameRandom game_random(uint64_t seed, uint64_t index) {
     GameRandom mixer{seed};
@@ -102,9 +93,9 @@ bool make_opening(const DatagenOptions& o, const std::vector<std::string>& start
     return false;
 }
 
-// Runs the modern quiescence search on `p` with a full window, as the modern
-// search runs it, and returns its thread record (null without memory).
-ModernThread* run_quiesce(Position& p, int32_t& score) {
+}  // namespace
+
+ModernThread* datagen_quiesce(Position& p, int32_t& score) {
     static std::atomic<int32_t> no_stop{0};
     static std::atomic<int32_t> not_pondering{0};
     static ModernLimits limits{};
@@ -122,6 +113,8 @@ ModernThread* run_quiesce(Position& p, int32_t& score) {
     score = modern_quiesce(*t, p, -INFINITE_SCORE, INFINITE_SCORE, 0);
     return t;
 }
+
+namespace {
 
 const char* result_text(double result) { return result > 0.75 ? "1" : result < 0.25 ? "0" : "0.5"; }
 
@@ -283,13 +276,13 @@ void datagen_prepare(const DatagenOptions& o) {
     allocate_trans_table();
 }
 
-int32_t datagen_stand_pat(const Position& p) { return evaluate(p, main_worker.pawn_cache); }
+int32_t datagen_stand_pat(const Position& p) { return modern_static_eval(p, main_worker); }
 
 bool datagen_quiet_position(Position& position, Position& quiet) {
     Position p;
     copy_position(position, p);
     int32_t score = 0;
-    ModernThread* const t = run_quiesce(p, score);
+    ModernThread* const t = datagen_quiesce(p, score);
     if (t == nullptr) return false;
     const PvLine line = t->pv[0];
     for (int i = 0; i < line.count; ++i) make_move(p, line.moves[i].move);
@@ -302,7 +295,7 @@ bool datagen_quiet_position(Position& position, Position& quiet) {
     Position fresh;
     fresh.history = fresh_history;
     if (!write_fen(p, fen, sizeof fen) || settspos(fresh, fen) == nullptr) return false;
-    if (run_quiesce(fresh, score) == nullptr || score != datagen_stand_pat(fresh)) return false;
+    if (datagen_quiesce(fresh, score) == nullptr || score != datagen_stand_pat(fresh)) return false;
     copy_position(fresh, quiet);
     return true;
 }

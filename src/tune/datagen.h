@@ -80,6 +80,13 @@ DatagenGame datagen_play_game(const DatagenOptions& options, const std::vector<s
 // position there is not quiet after all). `position` is unchanged.
 bool datagen_quiet_position(Position& position, Position& quiet);
 
+// The modern quiescence search of the position with a full window, as the
+// modern search runs it, on the driver's thread record: its score (side to
+// move's view) in `score`, its line in the returned record's pv[0]. Null when
+// there is no memory for the record.
+struct ModernThread;
+ModernThread* datagen_quiesce(Position& position, int32_t& score);
+
 // The static score the modern quiescence search stands pat with in the
 // position (side to move's view).
 int32_t datagen_stand_pat(const Position& position);

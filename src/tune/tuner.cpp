@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tune/random.h"
+
 namespace {
 
 // Positions per unit of work. Fixed, so that the sums are made of the same
@@ -79,17 +81,6 @@ double sum_range(const TuneData& d, const std::vector<uint32_t>* order, size_t b
     }
     return total;
 }
-
-// A generator of its own (splitmix64) for the order of the positions.
-struct TuneRandom {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
 
 template <class T>
 void shuffle(std::vector<T>& items, TuneRandom& random) {

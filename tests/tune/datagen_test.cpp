@@ -50,18 +50,9 @@ class DatagenTest : public SearchFixture {
 
     // The modern quiescence search of the position with a full window.
     int32_t quiesce(Position& p) {
-        static std::atomic<int32_t> no_stop{0}, not_pondering{0};
-        static ModernLimits limits{};
-        limits.budget = {INT32_MAX, INT32_MAX};
-        limits.deadline = INT32_MAX;
-        limits.pondering = &not_pondering;
-        limits.stop = &no_stop;
-        SearchWorker& w = main_worker;
-        init_search_worker(w, 0, no_stop);
-        clear_search_stats(w.stats);
-        ModernThread* t = modern_thread(0);
-        reset_modern_thread(*t, w, &limits);
-        return modern_quiesce(*t, p, -INFINITE_SCORE, INFINITE_SCORE, 0);
+        int32_t score = 0;
+        EXPECT_NE(datagen_quiesce(p, score), nullptr);
+        return score;
     }
 };
 

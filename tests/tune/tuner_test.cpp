@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/bittables.h"
+#include "eval/modern/modern_eval.h"
 #include "support/scratch.h"
 #include "tune/tuner.h"
 
@@ -48,7 +50,7 @@ const TuneData& sample(const TuneModel& model) {
     return d;
 }
 
-std::vector<TuneModel> models() { return {material_model()}; }
+std::vector<TuneModel> models() { return {material_model(), modern_tune_model()}; }
 
 // The analytic gradient of every weight that the data touches agrees with
 // central differences of the loss; untouched weights have none.
@@ -146,6 +148,24 @@ TEST(Tuner, SameWeightsForAnyThreadCount) {
     }
 }
 
+// The tuner's score of a traced position, with the built-in weights, is the
+// modern evaluation's own (which truncates where the tuner does not).
+TEST(Tuner, TracedScoreIsTheModernEvaluation) {
+    const TuneModel model = modern_tune_model();
+    const TuneData& d = sample(model);
+    const TuneWeights w = tune_weights_from(modern_weights_default, MODERN_WEIGHT_COUNT);
+    std::ifstream in(CORVANE_TEST_DATA "/tune_sample.txt");
+    std::string line;
+    for (size_t i = 0; i < d.entries.size() && std::getline(in, line); ++i) {
+        Position p;
+        double result = 0, score = 0;
+        ASSERT_TRUE(tune_parse_line(line, p, result, score));
+        const int32_t own = modern_evaluate_with(p, modern_weights_default);
+        const double white = p.side_to_move == WHITE ? own : -own;
+        EXPECT_NEAR(tune_eval(d, d.entries[i], w), white, 1.0) << line;
+    }
+}
+
 TEST(Tuner, LinesAreParsedOrRefused) {
     struct Case {
         const char* line;
@@ -220,6 +240,29 @@ TEST(Tuner, WrittenHeaderReadsBack) {
     EXPECT_NE(text.find("// 3 rook\n"), std::string::npos) << text;
     EXPECT_FALSE(file_exists(dir.file("w.h.new")));
     EXPECT_FALSE(tune_read_header(dir.file("missing.h"), pairs, made_by, error));
+}
+
+// The committed weights header is in the form the tuner reads and writes: read
+// back, it holds the table the engine is built with.
+TEST(Tuner, CommittedWeightsReadBackAsBuilt) {
+    std::vector<EvalPair> pairs;
+    std::string made_by, error;
+    ASSERT_TRUE(tune_read_header(CORVANE_TEST_DATA "/../../src/eval/modern/modern_weights.h", pairs, made_by, error))
+        << error;
+    EXPECT_FALSE(made_by.empty());
+    ASSERT_EQ(pairs.size(), static_cast<size_t>(MODERN_WEIGHT_COUNT));
+    for (int i = 0; i < MODERN_WEIGHT_COUNT; ++i) {
+        EXPECT_EQ(pairs[i].mg, modern_weights_default[i].mg) << modern_weight_name(i);
+        EXPECT_EQ(pairs[i].eg, modern_weights_default[i].eg) << modern_weight_name(i);
+    }
+    // Written again from those values, it reads back the same.
+    ScratchDir dir("corvane-tune");
+    const TuneWeights w = tune_weights_from(pairs.data(), MODERN_WEIGHT_COUNT);
+    ASSERT_TRUE(tune_write_header(dir.file("again.h"), w, modern_tune_model(), "again", error)) << error;
+    std::vector<EvalPair> again;
+    ASSERT_TRUE(tune_read_header(dir.file("again.h"), again, made_by, error)) << error;
+    ASSERT_EQ(again.size(), pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) EXPECT_TRUE(again[i].mg == pairs[i].mg && again[i].eg == pairs[i].eg) << i;
 }
 
 }  // namespace

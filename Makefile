@@ -45,7 +45,7 @@ test-asan: build-asan
 # several threads in the library and in the program, and the shared tables under
 # concurrent use. A reported race fails the test: the program then ends at once
 # with a status other than 0.
-TSAN_TESTS := Semaphore|SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.|XboardSettings|LevelsSession|LevelsStrength
+TSAN_TESTS := Semaphore|SearchThread|GuiFlows|Protocol|Startup|Console|Options|Ics|LongGame|BookProgram|BookGame|ThreadedShutdown|InputLimits|ThreadedSession|ThreadedSearch|ThreadedTable|ThreadedEngine|Uci\.|XboardSettings|LevelsSession|LevelsStrength|Tuner\.
 test-tsan: build-tsan
 	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

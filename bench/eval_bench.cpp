@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluation speed: evaluates a fixed set of positions over and over and
-// reports evaluations per second. The sum of the scores is printed so that the
-// work cannot be optimised away, and doubles as a check that the evaluation has
-// not changed between two builds.
+// reports evaluations per second, for the classic evaluation and then for the
+// modern style's (each with the memory a searching thread keeps). The sum of
+// the scores is printed so that the work cannot be optimised away, and doubles
+// as a check that an evaluation has not changed between two builds.
 //
-// Usage: eval_bench [calls]   (default 5,000,000)
+// Usage: eval_bench [calls]   (default 5,000,000 for each evaluation)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "app/startup.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/modern/modern_eval.h"
 
 namespace {
 
@@ -40,6 +42,25 @@ const char* const bench_fens[] = {
 };
 constexpr int POSITION_COUNT = sizeof bench_fens / sizeof bench_fens[0];
 
+// Times `rounds` passes over the positions and prints the figures under a title.
+template <class Evaluate>
+void time_evaluation(const char* title, const Position* positions, long long rounds, Evaluate evaluate_one) {
+    int64_t sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long long round = 0; round < rounds; ++round)
+        for (int i = 0; i < POSITION_COUNT; ++i) sum += evaluate_one(positions[i]);
+    const auto stop = std::chrono::steady_clock::now();
+
+    const long long done = rounds * POSITION_COUNT;
+    const double seconds = std::chrono::duration<double>(stop - start).count();
+    std::printf("%s\n", title);
+    std::printf("Positions: %d\n", POSITION_COUNT);
+    std::printf("Evaluations: %lld\n", done);
+    std::printf("Score sum: %lld\n", static_cast<long long>(sum));
+    std::printf("Seconds: %.3f\n", seconds);
+    std::printf("Evaluations/second: %.0f\n", seconds > 0 ? done / seconds : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,19 +78,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    static ModernEvalCache modern_cache;
     const long long rounds = calls / POSITION_COUNT;
-    int64_t sum = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (long long round = 0; round < rounds; ++round)
-        for (int i = 0; i < POSITION_COUNT; ++i) sum += evaluate(positions[i], pawn_cache);
-    const auto stop = std::chrono::steady_clock::now();
-
-    const long long done = rounds * POSITION_COUNT;
-    const double seconds = std::chrono::duration<double>(stop - start).count();
-    std::printf("Positions: %d\n", POSITION_COUNT);
-    std::printf("Evaluations: %lld\n", done);
-    std::printf("Score sum: %lld\n", static_cast<long long>(sum));
-    std::printf("Seconds: %.3f\n", seconds);
-    std::printf("Evaluations/second: %.0f\n", seconds > 0 ? done / seconds : 0.0);
+    time_evaluation("Classic evaluation", positions, rounds,
+                    [](const Position& p) { return evaluate(p, pawn_cache); });
+    time_evaluation("Modern evaluation", positions, rounds,
+                    [](const Position& p) { return modern_evaluate(p, modern_cache); });
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "board/zobrist.h"
+#include "eval/modern/modern_psq.h"
 
 namespace {
 
@@ -49,6 +50,16 @@ constexpr MaterialTable make_material_table() {
 constexpr MaterialTable material_table = make_material_table();
 inline int32_t material_of(int code) { return material_table.by_code[code + 6]; }
 
+// The modern square sums: a piece code arriving on a square or leaving it.
+inline void psq_add(Position& p, int code, int square) {
+    p.psq_mg += modern_psq(code, square).mg;
+    p.psq_eg += modern_psq(code, square).eg;
+}
+inline void psq_remove(Position& p, int code, int square) {
+    p.psq_mg -= modern_psq(code, square).mg;
+    p.psq_eg -= modern_psq(code, square).eg;
+}
+
 // Castling rights a piece takes with it when it is taken off a square.
 inline int rights_lost(int code, int square) {
     switch (code) {
@@ -82,6 +93,8 @@ inline void push_record(Position& p, Move move, int32_t captured) {
     record.fifty_count = p.fifty_count;
     record.castling = p.castling;
     record.move = move;
+    record.psq_mg = p.psq_mg;
+    record.psq_eg = p.psq_eg;
     record.white_pieces = p.white_pieces;
     record.black_pieces = p.black_pieces;
     record.occupied = p.occupied;
@@ -134,6 +147,10 @@ inline void place_castling_pieces(Position& p, int king, int rook, int king_off,
     push_record(p, move, 0);
 
     place_castling_pieces(p, king, rook, c.king_from, c.rook_from, c.king_to, c.rook_to);
+    psq_remove(p, king, c.king_from);
+    psq_remove(p, rook, c.rook_from);
+    psq_add(p, king, c.king_to);
+    psq_add(p, rook, c.rook_to);
     const Bitboard off = square_mask[c.king_from] | square_mask[c.rook_from];
     const Bitboard on = square_mask[c.king_to] | square_mask[c.rook_to];
     side_pieces(p, king) = (side_pieces(p, king) & ~off) | on;
@@ -178,6 +195,7 @@ void put_piece(Position& p, int code, int square) {
     set_occupied(p, square);
     side_pieces(p, code) |= square_mask[square];
     p.hash_key ^= piece_key(code, square);
+    psq_add(p, code, square);
     if (code == 6) {
         p.white_king_square = square;
     } else if (code == -6) {
@@ -198,6 +216,7 @@ void remove_piece(Position& p, int square) {
         side_material(p, code) -= material_of(code);
     }
     p.hash_key ^= piece_key(code, square);
+    psq_remove(p, code, square);
     p.board[square] = 0;
     if (p.chess960)
         p.castling = rights_kept_960(p, code, square, square);
@@ -236,11 +255,13 @@ void make_move(Position& p, Move move) {
             side_pieces(p, victim) ^= square_mask[victim_square];
             clear_occupied(p, victim_square);
             key ^= piece_key(victim, victim_square);
+            psq_remove(p, victim, victim_square);
         } else {
             pieces_of(p, captured) ^= square_mask[to];
             side_pieces(p, captured) ^= square_mask[to];
             side_material(p, captured) -= material_of(captured);
             key ^= piece_key(captured, to);
+            psq_remove(p, captured, to);
         }
     }
     p.ep_square = NO_SQUARE;
@@ -252,6 +273,7 @@ void make_move(Position& p, Move move) {
     clear_occupied(p, from);
     set_occupied(p, to);
     key ^= piece_key(code, from);
+    psq_remove(p, code, from);
 
     const int type = code > 0 ? code : -code;
     if (type == PAWN) {
@@ -265,18 +287,23 @@ void make_move(Position& p, Move move) {
             pieces_of(p, promoted) |= square_mask[to];
             side_material(p, promoted) += material_of(promoted);
             key ^= piece_key(promoted, to);
+            psq_add(p, promoted, to);
         } else {
             pieces_of(p, code) ^= from_to;
             key ^= piece_key(code, to);
+            psq_add(p, code, to);
         }
     } else if (type == KING) {
         key ^= piece_key(code, to);
+        psq_add(p, code, to);
         if (code > 0) {
             p.white_king_square = to;
             if (from == E1 && (to == G1 || to == C1)) {
                 const int rook_from = to == G1 ? H1 : A1, rook_to = to == G1 ? F1 : D1;
                 shift_rook(p, 4, rook_from, rook_to);
                 key ^= piece_key(4, rook_from) ^ piece_key(4, rook_to);
+                psq_remove(p, 4, rook_from);
+                psq_add(p, 4, rook_to);
                 p.white_castled = 1;
                 p.fifty_count = 0;
             }
@@ -286,6 +313,8 @@ void make_move(Position& p, Move move) {
                 const int rook_from = to == G8 ? H8 : A8, rook_to = to == G8 ? F8 : D8;
                 shift_rook(p, -4, rook_from, rook_to);
                 key ^= piece_key(-4, rook_from) ^ piece_key(-4, rook_to);
+                psq_remove(p, -4, rook_from);
+                psq_add(p, -4, rook_to);
                 p.black_castled = 1;
                 p.fifty_count = 0;
             }
@@ -293,6 +322,7 @@ void make_move(Position& p, Move move) {
     } else {  // knights, bishops, rooks, queens
         pieces_of(p, code) ^= from_to;
         key ^= piece_key(code, to);
+        psq_add(p, code, to);
     }
 
     // The castling and en-passant terms of the old state out, the new ones in.
@@ -325,6 +355,8 @@ void Unmake(Position& p) {
     p.ep_square = record.ep_square;
     p.castling = record.castling;
     p.fifty_count = record.fifty_count;
+    p.psq_mg = record.psq_mg;
+    p.psq_eg = record.psq_eg;
     p.white_pieces = record.white_pieces;
     p.black_pieces = record.black_pieces;
     p.occupied = record.occupied;

@@ -2,8 +2,8 @@
 // Making and unmaking moves, incrementally.
 //
 // make_move records what cannot be recomputed cheaply (old key, captured piece,
-// en-passant square, fifty-move count, castling rights, the move, and the side
-// and occupancy sets) in the
+// en-passant square, fifty-move count, castling rights, the move, the modern
+// square sums, and the side and occupancy sets) in the
 // position's history at index ply_count and raises ply_count; Unmake takes the
 // last record back and restores the position exactly, except that after a
 // capture game_stage is recomputed for the restored position.
@@ -21,6 +21,7 @@ struct UndoRecord {
     int32_t fifty_count;
     int32_t castling;
     Move move;
+    int32_t psq_mg, psq_eg;  // the modern evaluation's square sums before the move
     // The side sets and the occupancy before the move: restoring them is
     // cheaper than undoing each square's bits again.
     Bitboard white_pieces, black_pieces, occupied;
@@ -34,7 +35,8 @@ void make_move(Position& position, Move move);
 void Unmake(Position& position);
 
 // Puts a piece code on an empty square, keeping every invariant for the square
-// (board, occupancies, piece bitboard, key, material; king square for a king).
+// (board, occupancies, piece bitboard, key, material and square sums; king
+// square for a king).
 void put_piece(Position& position, int code, int square);
 
 // Takes whatever stands on the square off it, keeping every invariant; a rook

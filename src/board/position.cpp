@@ -8,6 +8,7 @@
 #include "board/attack.h"
 #include "board/make_move.h"
 #include "board/zobrist.h"
+#include "eval/modern/modern_psq.h"
 #include "moves/move.h"
 
 UndoRecord undo_stack[MAX_UNDO];
@@ -372,9 +373,12 @@ void compute_occupancy(Position& p) {
 
 void compute_material(Position& p) {
     p.white_material = p.black_material = 0;
+    p.psq_mg = p.psq_eg = 0;
     for (int s = 0; s < 64; ++s) {
         if (p.board[s] > 1) p.white_material += piece_value(p.board[s]);
         if (p.board[s] < -1) p.black_material += piece_value(p.board[s]);
+        p.psq_mg += modern_psq(p.board[s], s).mg;
+        p.psq_eg += modern_psq(p.board[s], s).eg;
     }
 }
 
@@ -422,5 +426,6 @@ bool position_is_consistent(const Position& p) {
            rebuilt.white_pieces == p.white_pieces && rebuilt.black_pieces == p.black_pieces &&
            rebuilt.occupied == p.occupied &&
            rebuilt.white_material == p.white_material && rebuilt.black_material == p.black_material &&
+           rebuilt.psq_mg == p.psq_mg && rebuilt.psq_eg == p.psq_eg &&
            rebuilt.hash_key == p.hash_key;
 }

@@ -7,8 +7,8 @@
 //   the king-square fields hold the squares of 6 and -6;
 // - white_pieces / black_pieces are the unions of each side's pieces, king
 //   included; occupied is their union;
-// - the material sums and hash_key equal what compute_material and
-//   compute_hash_key give;
+// - the material sums (psq_mg and psq_eg among them) and hash_key equal what
+//   compute_material and compute_hash_key give;
 // - game_stage is compute_game_stage as of the set-up or the last capture made or
 //   unmade, so it may lag behind the board.
 #pragma once
@@ -68,6 +68,10 @@ struct Position {
     Bitboard black_pieces;
     Bitboard occupied;
     int32_t game_stage;      // 0 opening, 1 middlegame, 2 late middlegame, 3 endgame
+    // The modern evaluation's material and square values with its built-in
+    // weights, White's sum less Black's, middlegame and endgame
+    // (eval/modern/modern_psq.h); the classic evaluation does not read them.
+    int32_t psq_mg, psq_eg;
     // Chess960: castling takes any rook of the first rank that holds a right;
     // the castling move is written as the king taking that rook. Set before
     // settspos, which keeps it.
@@ -126,7 +130,8 @@ int32_t compute_game_stage(const Position& position);
 void copy_position(const Position& source, Position& destination);
 
 // Whether every derived field agrees with the board: bitboards, occupancies,
-// king squares, material sums and the hash key (game_stage may lag by design).
+// king squares, material sums (the modern square sums too) and the hash key
+// (game_stage may lag by design).
 bool position_is_consistent(const Position& position);
 
 // The bitboard of a piece code (pawn to queen, either colour); null for kings and

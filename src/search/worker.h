@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "eval/eval.h"
+#include "eval/modern/modern_eval.h"
 #include "moves/move.h"
 #include "moves/notation.h"
 #include "search/stats.h"
@@ -44,6 +45,7 @@ struct SearchWorker {
     MoveEntry move_stack[MOVE_STACK_SIZE];
     HistoryTable history;                   // quiet-move counters [from][to]; cleared at the start of every search
     PawnCache pawn_cache;                   // kept from search to search (a slot is never wrong)
+    ModernEvalCache modern_cache;           // the modern evaluation's pawn terms, kept likewise
 };
 
 // Makes the record ready for a search: its number, the flag it polls, the

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "board/position.h"
 #include "eval/eval.h"
+#include "support/positions.h"
 
 namespace {
 
@@ -50,47 +50,6 @@ Position setup(const std::string& fen, const Overrides& overrides = {}) {
     p.white_castled = overrides.white_castled;
     p.black_castled = overrides.black_castled;
     return p;
-}
-
-// The colour-flipped twin of a FEN: board mirrored top to bottom, colours,
-// side to move and castling rights swapped, en-passant rank mirrored.
-std::string flip_fen(const std::string& fen) {
-    const size_t placement_end = fen.find(' ');
-    const std::string placement = fen.substr(0, placement_end);
-    std::vector<std::string> ranks;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = placement.find('/', start);
-        ranks.push_back(placement.substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    auto swap_case = [](char c) {
-        return std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                           : static_cast<char>(std::toupper(c));
-    };
-    std::string out;
-    for (size_t i = ranks.size(); i-- > 0;) {
-        for (char c : ranks[i]) out += swap_case(c);
-        if (i > 0) out += '/';
-    }
-    std::string rest = fen.substr(placement_end + 1);
-    // rest: side castling ep [counters]
-    const char side = rest[0] == 'w' ? 'b' : 'w';
-    out += ' ';
-    out += side;
-    const size_t castling_start = 2;
-    const size_t castling_end = rest.find(' ', castling_start);
-    std::string castling = rest.substr(castling_start, castling_end - castling_start);
-    for (char& c : castling) c = swap_case(c);
-    out += ' ' + castling;
-    std::string ep = rest.substr(castling_end + 1);
-    const size_t ep_end = ep.find(' ');
-    std::string tail = ep_end == std::string::npos ? "" : ep.substr(ep_end);
-    ep = ep.substr(0, ep_end);
-    if (ep.size() == 2) ep[1] = static_cast<char>('1' + ('8' - ep[1]));
-    out += ' ' + ep + tail;
-    return out;
 }
 
 std::string other_side_to_move(const std::string& fen) {

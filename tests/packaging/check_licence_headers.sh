@@ -10,7 +10,7 @@ root=$1
 missing=()
 while IFS= read -r -d '' file; do
     head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' || missing+=("${file#"$root"/}")
-done < <(find "$root/src" "$root/tests" "$root/bench" "$root/fuzz" "$root/packaging" "$root/doc" "$root/.ci" \
+done < <(find "$root/src" "$root/tests" "$root/bench" "$root/fuzz" "$root/packaging" "$root/doc" "$root/tools" "$root/.ci" \
               "$root/CMakeLists.txt" "$root/Makefile" \
               \( -path "$root/fuzz/corpus" -o -path "$root/tests/data" -o -name __pycache__ \) -prune -o \
               -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.h.in' -o -name '*.sh' -o -name '*.py' \

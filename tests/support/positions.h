@@ -27,3 +27,7 @@ const std::vector<Chess960Case>& chess960_cases();
 // FENs of varied positions: openings, middlegames, endgames, promotions,
 // en passant, castling in and out of check.
 const std::vector<const char*>& varied_fens();
+
+// The colour-flipped twin of a FEN: board mirrored top to bottom, colours,
+// side to move and castling rights swapped, en-passant rank mirrored.
+std::string flip_fen(const std::string& fen);

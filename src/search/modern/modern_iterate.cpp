@@ -284,7 +284,7 @@ void modern_think(SearchWorker& w, Position& p, const ModernLimits& limits) {
     // A forced move needs no search.
     if (limits.pondering->load() == 0 && last - first == 1) return;
 
-    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p, w.pawn_cache);
+    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : modern_static_eval(p, w);
     EngineLogf(1, "modern time: optimum %d, maximum %d\n", limits.budget.optimum, limits.budget.maximum);
     running_limits = &limits;
     start_helpers(p, w, true, SearchStyle::modern);
@@ -313,6 +313,6 @@ void modern_helper_iterations(SearchWorker& w, Position& p) {
     if (t == nullptr) return;
     reset_modern_thread(*t, w, nullptr);
     t->shared = running_limits;
-    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : evaluate(p, w.pawn_cache);
+    t->frame(0).static_eval = side_to_move_in_check(p) ? NO_EVAL : modern_static_eval(p, w);
     iterations(*t, p, MAX_PLY - 1);
 }

@@ -218,7 +218,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
     if (modern_stopped(t)) return 0;
     t.sel_depth = std::max(t.sel_depth, ply);
     if (is_search_draw(p)) return 0;
-    if (ply >= MAX_PLY - 2) return evaluate(p, w.pawn_cache);
+    if (ply >= MAX_PLY - 2) return modern_static_eval(p, w);
     const bool pv_node = beta - alpha > 1;
     const bool in_check = side_to_move_in_check(p) != 0;
 
@@ -230,7 +230,7 @@ int32_t modern_quiesce(ModernThread& t, Position& p, int32_t alpha, int32_t beta
     int32_t best = -INFINITE_SCORE;
     int32_t stand = -INFINITE_SCORE;
     if (!in_check) {
-        stand = evaluate(p, w.pawn_cache);
+        stand = modern_static_eval(p, w);
         if (stand >= beta) return stand;
         alpha = std::max(alpha, stand);
         best = stand;
@@ -310,7 +310,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
 
     // 3. Draws, and the end of the per-ply arrays.
     if (is_search_draw(p)) return 0;
-    if (ply >= MAX_PLY - 2) return evaluate(p, w.pawn_cache);
+    if (ply >= MAX_PLY - 2) return modern_static_eval(p, w);
 
     // 4. Mate distance: no line from here beats a mate already found nearer the root.
     alpha = std::max(alpha, ply - MATE_SCORE);
@@ -336,7 +336,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     if (in_check) {
         frame.static_eval = NO_EVAL;
     } else {
-        if (excluded == 0) frame.static_eval = evaluate(p, w.pawn_cache);
+        if (excluded == 0) frame.static_eval = modern_static_eval(p, w);
         eval = frame.static_eval;
         if (uses(EVAL_FROM_TABLE) && table.hit && std::abs(table.score) < MATE_BOUND &&
             (table.bound == BOUND_EXACT || (table.bound == BOUND_LOWER && table.score > eval) ||

@@ -8,7 +8,18 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/eval.h"
+#include "eval/modern/modern_eval.h"
 #include "search/modern/modern_tables.h"
+#include "search/modern/modern_techniques.h"
+#include "search/worker.h"
+
+// The static evaluation the modern search uses, with the worker's memories:
+// the tapered evaluation where the build uses it (TAPERED_EVAL), the classic
+// one otherwise.
+inline int32_t modern_static_eval(const Position& position, SearchWorker& worker) {
+    return uses(TAPERED_EVAL) ? modern_evaluate(position, worker.modern_cache) : evaluate(position, worker.pawn_cache);
+}
 
 // Fail-soft principal-variation search of one node below the root. cut_node:
 // the node is expected to fail high (the null-window child of a PV node's

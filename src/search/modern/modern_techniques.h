@@ -31,11 +31,12 @@ enum ModernTechnique : uint32_t {
     CAPTURE_HISTORY = 1u << 19,
     DELTA_PRUNING = 1u << 20,         // in the quiescence search
     QUIESCENCE_SEE = 1u << 21,        // losing captures skipped in the quiescence search
+    TAPERED_EVAL = 1u << 22,          // the modern evaluation (eval/modern) instead of the classic one
 };
 
 // Built but not in use: no measurement has shown that they gain yet.
 constexpr uint32_t MODERN_UNPROVEN = FUTILITY_PRUNING | SEE_QUIET_PRUNING | COUNTER_MOVES | KILLERS |
-                                     EVAL_FROM_TABLE | NULL_VERIFICATION;
+                                     EVAL_FROM_TABLE | NULL_VERIFICATION | TAPERED_EVAL;
 
 #ifndef CORVANE_MODERN_WITHOUT
 #define CORVANE_MODERN_WITHOUT 0u

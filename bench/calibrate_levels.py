@@ -118,8 +118,17 @@ def main():
             summary.append(row)
             results.append((rating, n, points))
         rating, margin = fit(results)
-        line = (f"| {level} | fitted | {sum(n for _, n, _ in results)} | | | "
-                + (f"{rating:.0f} +/- {margin:.0f}" if rating is not None and margin else "-") + " | |")
+        rated = [(a, n, p) for a, n, p in results if a is not None]
+        total, points = sum(n for _, n, _ in rated), sum(p for _, _, p in rated)
+        if rated and points in (0, total):
+            # No likelihood has a top when one side took every point: the
+            # rating at which the other side would expect half a point bounds it.
+            a, n, p = rated[0]
+            bound, _ = fit([(a, n, 0.5 if points == 0 else n - 0.5)] + rated[1:])
+            text = f"{'<' if points == 0 else '>'} {bound:.0f}"
+        else:
+            text = f"{rating:.0f} +/- {margin:.0f}" if rating is not None and margin else "-"
+        line = f"| {level} | fitted | {sum(n for _, n, _ in results)} | | | {text} | |"
         print(line, flush=True)
         summary.append(line)
     print("\n| Level | Anchor | Games | W-D-L | Score | Elo | forfeits/illegal/crashes (level, anchor) |")

@@ -1,24 +1,31 @@
+#!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The strength of each level of UCI_LimitStrength / UCI_Elo, measured in games.
+"""The strength of each row of the level table, measured in games.
 
-Every level of the table in src/search/strength.cpp plays bench/match.py games
-against engines of known strength (the anchors below, installed from Debian),
-at 10 s + 0.1 by default, balanced openings with both colours. For each level
-the script prints one row per anchor (games, score, the Elo that score stands
-for against that anchor) and the level's rating fitted to all its games at once
-(maximum likelihood over the anchors, 95% margin from the curvature of the
-likelihood), against the rating that the level is meant to have.
+The rows of the table in src/search/strength.cpp (each reached through
+UCI_LimitStrength and UCI_Elo = the row's number) play bench/match.py games
+against engines of known strength (the anchors below, installed from Debian)
+and against the neighbouring rows, at 10 s + 0.1 by default, balanced openings
+with both colours. The script prints one line per pairing (games, result,
+score) and then every row's rating fitted to all games at once: the maximum of
+the likelihood with the anchors' ratings fixed, the 95% margins from its
+curvature. The games between rows tie the rows to each other, so a row that
+meets few anchors is still placed. The fitted ratings are what the table's
+Elo column is set to.
 
-The anchors' ratings come from different lists and controls, so the measured
-figures place the levels on a rough common scale, no finer:
+The anchors' ratings come from different lists and controls, so the figures
+place the levels on a rough common scale, no finer:
   HoiChess 0.22 about 1800 (CCRL Blitz), Fairy-Max 5.0b about 1950 (middle of
   1850-2050), Phalanx XXV about 2610 (CCRL 40/15), Stockfish 15.1 at its own
-  UCI_Elo (its calibration). Sjeng 11.2 has no rating here: its games are
-  shown but not fitted.
+  UCI_Elo (1350 at least). Sjeng 11.2 has no rating here: its games are shown
+  but not fitted.
+
+A plan is a list of pairings: "ROW:ANCHOR" (stockfish=ELO for Stockfish at a
+UCI_Elo) or "ROW-ROW" (two rows of the table), rows counted from 0.
 
 Usage:
-  bench/calibrate_levels.py [--games 20] [--tc 10+0.1] [--levels 1200,1500]
-                            [--engine build/corvane] [--log DIR]
+  bench/calibrate_levels.py [--games 20] [--tc 10+0.1] [--plan 0:stockfish=1350,0-1]
+                            [--engine build/corvane] [--log DIR] [--fit-only]
 """
 
 import argparse
@@ -29,11 +36,17 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "..", "src", "search", "strength.cpp")
 
-# name: (command line, protocol, UCI options, rating or None)
-def anchor(name, level):
+DEFAULT_PLAN = ("0:stockfish=1350,0:hoichess,1:stockfish=1500,1:hoichess,2:stockfish=1700,2:hoichess,"
+                "2:fairymax,3:stockfish=1900,3:fairymax,4:stockfish=2100,4:fairymax,0-1,1-2,2-3,3-4")
+
+
+def anchor(token):
+    """(label, command line, protocol, UCI options, rating or None)."""
+    name, _, value = token.partition("=")
     if name == "stockfish":
-        elo = max(1350, min(2850, level))
+        elo = int(value or 1350)
         return (f"stockfish {elo}", "/usr/games/stockfish", "uci",
                 ["Hash=16", "UCI_LimitStrength=true", f"UCI_Elo={elo}"], elo)
     return {
@@ -43,39 +56,92 @@ def anchor(name, level):
         "phalanx": ("phalanx", "/usr/games/phalanx -b- -l- -t16384", "xboard", [], 2610),
     }[name]
 
-# The anchors each level meets: those within reach of its intended rating.
-PLAN = {
-    1200: ["stockfish", "hoichess"],
-    1500: ["stockfish", "hoichess"],
-    1800: ["stockfish", "hoichess", "fairymax"],
-    2100: ["stockfish", "fairymax", "sjeng"],
-    2400: ["stockfish", "sjeng", "phalanx"],
-}
+
+def table_rows():
+    """The rows of the level table: (elo, nodes, lines, margin)."""
+    text = open(TABLE).read()
+    body = text[text.index("strength_table[] = {"):]
+    body = body[:body.index("};")]
+    return [tuple(int(x) for x in m.groups())
+            for m in re.finditer(r"\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", body)]
+
 
 RESULT = re.compile(r"games (\d+): score [\d.]+/\d+ \([\d.]+%\): \+(\d+) =(\d+) -(\d+)")
 PROBLEMS = re.compile(r"forfeits \(time or silence\) \[(\d+), (\d+)\], illegal moves \[(\d+), (\d+)\], "
                       r"crashes \[(\d+), (\d+)\]")
 
 
-def expected(rating, opponent):
-    return 1.0 / (1.0 + 10.0 ** ((opponent - rating) / 400.0))
+def expected(a, b):
+    return 1.0 / (1.0 + 10.0 ** ((b - a) / 400.0))
 
 
-def fit(results):
-    """The rating that makes the scores most likely against the rated anchors,
-    and its 95% margin. results: (anchor rating, games, points)."""
-    rated = [(a, n, p) for a, n, p in results if a is not None and n > 0]
-    if not rated:
-        return None, None
-    low, high = 0.0, 4000.0
-    for _ in range(100):  # the likelihood's slope falls with the rating: bisect it
-        mid = (low + high) / 2
-        slope = sum(p - n * expected(mid, a) for a, n, p in rated)
-        low, high = (mid, high) if slope > 0 else (low, mid)
-    rating = (low + high) / 2
+def solve(matrix, vector):
+    """Gaussian elimination with partial pivoting (small systems)."""
+    n = len(vector)
+    m = [row[:] + [vector[i]] for i, row in enumerate(matrix)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(m[r][col]))
+        m[col], m[pivot] = m[pivot], m[col]
+        for r in range(n):
+            if r != col and m[col][col] != 0:
+                f = m[r][col] / m[col][col]
+                for c in range(col, n + 1):
+                    m[r][c] -= f * m[col][c]
+    return [m[i][n] / m[i][i] if m[i][i] != 0 else 0.0 for i in range(n)]
+
+
+def joint_fit(count, games):
+    """Ratings of rows 0..count-1 that make the games most likely.
+    games: (row, opponent, n, points) with opponent ("row", i) or ("anchor",
+    rating). Returns (ratings, margins); margins None where the data do not
+    bound a row."""
     c = math.log(10) / 400
-    information = sum(n * expected(rating, a) * (1 - expected(rating, a)) * c * c for a, n, p in rated)
-    return rating, 1.96 / math.sqrt(information) if information > 0 else None
+    ratings = [1500.0] * count
+    for _ in range(200):
+        gradient = [0.0] * count
+        hessian = [[0.0] * count for _ in range(count)]
+        for row, (kind, other), n, points in games:
+            b = ratings[other] if kind == "row" else other
+            e = expected(ratings[row], b)
+            g, h = c * (points - n * e), c * c * n * e * (1 - e)
+            gradient[row] += g
+            hessian[row][row] += h
+            if kind == "row":
+                gradient[other] -= g
+                hessian[other][other] += h
+                hessian[row][other] -= h
+                hessian[other][row] -= h
+        step = solve([[hessian[i][j] + (1e-9 if i == j else 0) for j in range(count)] for i in range(count)],
+                     gradient)
+        step = [max(-200.0, min(200.0, s)) for s in step]
+        ratings = [r + s for r, s in zip(ratings, step)]
+        if max(abs(s) for s in step) < 0.01:
+            break
+    margins = []
+    for i in range(count):
+        unit = [1.0 if j == i else 0.0 for j in range(count)]
+        variance = solve(hessian, unit)[i] if hessian[i][i] > 0 else 0
+        margins.append(1.96 * math.sqrt(variance) if variance > 0 else None)
+    return ratings, margins
+
+
+def play(args, pairing, rows, log):
+    left, sep, right = pairing.partition(":")
+    elo = rows[int(left)][0] if ":" in pairing else rows[int(pairing.split("-")[0])][0]
+    cmd = [sys.executable, os.path.join(HERE, "match.py"), "--engine1", f"{args.engine} hash=16",
+           "--option1", "UCI_LimitStrength=true", "--option1", f"UCI_Elo={elo}",
+           "--games", str(args.games), "--tc", args.tc, "--concurrency", "2"]
+    if sep:
+        _, command, protocol, options, _ = anchor(right)
+        cmd += ["--engine2", command, "--proto2", protocol]
+        for option in options:
+            cmd += ["--option2", option]
+    else:
+        other = rows[int(pairing.split("-")[1])][0]
+        cmd += ["--engine2", f"{args.engine} hash=16", "--option2", "UCI_LimitStrength=true",
+                "--option2", f"UCI_Elo={other}"]
+    with open(log, "w") as out:
+        subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, check=False)
 
 
 def main():
@@ -83,57 +149,49 @@ def main():
     parser.add_argument("--engine", default=os.path.join(HERE, "..", "build", "corvane"))
     parser.add_argument("--games", type=int, default=20)
     parser.add_argument("--tc", default="10+0.1")
-    parser.add_argument("--levels", default=",".join(str(level) for level in PLAN))
+    parser.add_argument("--plan", default=DEFAULT_PLAN)
     parser.add_argument("--log", default=os.path.join(HERE, "..", "build", "calibration"))
+    parser.add_argument("--fit-only", action="store_true", help="fit the logs of --log, play nothing")
     args = parser.parse_args()
+    args.engine = os.path.abspath(args.engine)
     os.makedirs(args.log, exist_ok=True)
-    summary = []
-    for level in (int(x) for x in args.levels.split(",")):
-        results = []
-        for name in PLAN.get(level, ["stockfish"]):
-            label, command, protocol, options, rating = anchor(name, level)
-            cmd = [sys.executable, os.path.join(HERE, "match.py"),
-                   "--engine1", f"{args.engine} hash=16", "--option1", "UCI_LimitStrength=true",
-                   "--option1", f"UCI_Elo={level}", "--engine2", command, "--proto2", protocol,
-                   "--games", str(args.games), "--tc", args.tc, "--concurrency", "2"]
-            for option in options:
-                cmd += ["--option2", option]
-            log = os.path.join(args.log, f"level{level}-{name}.log")
-            with open(log, "w") as out:
-                subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, check=False)
-            text = open(log).read()
-            m, q = RESULT.search(text), PROBLEMS.search(text)
-            if not m:
-                print(f"level {level} against {label}: no result, see {log}", flush=True)
-                continue
-            n, w, d, l = (int(x) for x in m.groups())
-            points = w + d / 2
-            row = f"| {level} | {label} | {n} | +{w} ={d} -{l} | {points / n:.1%} |"
-            if rating is not None and 0 < points < n:
-                row += f" {rating - 400 * math.log10(n / points - 1):.0f} |"
-            else:
-                row += " - |"
-            row += f" {','.join(q.groups()) if q else '?'} |"
-            print(row, flush=True)
-            summary.append(row)
-            results.append((rating, n, points))
-        rating, margin = fit(results)
-        rated = [(a, n, p) for a, n, p in results if a is not None]
-        total, points = sum(n for _, n, _ in rated), sum(p for _, _, p in rated)
-        if rated and points in (0, total):
-            # No likelihood has a top when one side took every point: the
-            # rating at which the other side would expect half a point bounds it.
-            a, n, p = rated[0]
-            bound, _ = fit([(a, n, 0.5 if points == 0 else n - 0.5)] + rated[1:])
-            text = f"{'<' if points == 0 else '>'} {bound:.0f}"
+    rows = table_rows()
+    games = []
+    print("| Pairing | Games | W-D-L (first side) | Score | forfeits/illegal/crashes (first, second) |")
+    print("|---|---|---|---|---|")
+    for pairing in args.plan.split(","):
+        log = os.path.join(args.log, pairing.replace(":", "-vs-").replace("=", "") + ".log")
+        if not args.fit_only:
+            play(args, pairing, rows, log)
+        if not os.path.exists(log):
+            continue
+        text = open(log).read()
+        m, q = RESULT.search(text), PROBLEMS.search(text)
+        if not m:
+            print(f"| {pairing} | no result, see {log} | | | |", flush=True)
+            continue
+        n, w, d, l = (int(x) for x in m.groups())
+        points = w + d / 2
+        if ":" in pairing:
+            row, token = pairing.split(":")
+            label, _, _, _, rating = anchor(token)
+            name = f"row {row} ({rows[int(row)][0]}) against {label}"
+            if rating is not None:
+                games.append((int(row), ("anchor", rating), n, points))
         else:
-            text = f"{rating:.0f} +/- {margin:.0f}" if rating is not None and margin else "-"
-        line = f"| {level} | fitted | {sum(n for _, n, _ in results)} | | | {text} | |"
-        print(line, flush=True)
-        summary.append(line)
-    print("\n| Level | Anchor | Games | W-D-L | Score | Elo | forfeits/illegal/crashes (level, anchor) |")
+            a, b = (int(x) for x in pairing.split("-"))
+            name = f"row {a} ({rows[a][0]}) against row {b} ({rows[b][0]})"
+            games.append((a, ("row", b), n, points))
+        print(f"| {name} | {n} | +{w} ={d} -{l} | {points / n:.1%} | {','.join(q.groups()) if q else '?'} |",
+              flush=True)
+    ratings, margins = joint_fit(len(rows), games)
+    print("\n| Row | Nodes | Lines | Margin (cp) | Table Elo | Games | Fitted Elo |")
     print("|---|---|---|---|---|---|---|")
-    print("\n".join(summary))
+    for i, (elo, nodes, lines, margin) in enumerate(rows):
+        own = [g for g in games if g[0] == i or (g[1][0] == "row" and g[1][1] == i)]
+        total = sum(g[2] for g in own)
+        fitted = f"{ratings[i]:.0f} +/- {margins[i]:.0f}" if total and margins[i] else "-"
+        print(f"| {i} | {nodes} | {lines} | {margin} | {elo} | {total} | {fitted} |")
 
 
 if __name__ == "__main__":

@@ -9,15 +9,16 @@
 namespace {
 
 // The levels the Elo range runs through; between two rows the node budget
-// grows geometrically and the rest linearly. Provisional: to be fitted to
-// games against engines of known strength (only this table changes).
+// grows geometrically and the rest linearly. The Elo column is measured:
+// each row's rating fitted to games at 10 s + 0.1 against engines of known
+// strength and against the neighbouring rows (bench/calibrate_levels.py),
+// with the default style.
 constexpr StrengthSettings strength_table[] = {
     // elo   nodes  lines  margin
-    {1200,    400,     6,   250},
-    {1500,   1500,     5,   160},
-    {1800,   6000,     4,    90},
-    {2100,  25000,     3,    45},
-    {2400, 100000,     2,    15},
+    {1030,   3000,     2,    50},
+    {1460,  15000,     2,    20},
+    {1760,  60000,     1,     0},
+    {1940, 200000,     1,     0},
 };
 
 static_assert(strength_table[0].elo == STRENGTH_ELO_MIN);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Playing strength below the engine's best (UCI_LimitStrength with UCI_Elo,
 // or a Skill Level under 20). A limited engine searches a fixed number of
-// nodes, so that its level does not depend on the machine, looks for several
-// good lines, and picks among them by score and level: a weaker level sees
-// less and settles for a smaller gain more often, where a strong engine that
-// blundered now and then would play far better moves between its blunders.
+// nodes, so that its level does not depend on the machine; the weaker levels
+// also look for several good lines and pick among them by score and level: a
+// weaker level sees less and settles for a smaller gain more often, where a
+// strong engine that blundered now and then would play far better moves
+// between its blunders.
 // The choice is a function of the position and the level, so a limited
 // engine answers a position the same way every time. Analysis and pondering
 // are never limited, and a limited engine does not ponder.
@@ -15,8 +16,8 @@
 #include "board/position.h"
 #include "moves/notation.h"
 
-constexpr int32_t STRENGTH_ELO_MIN = 1200;
-constexpr int32_t STRENGTH_ELO_MAX = 2400;
+constexpr int32_t STRENGTH_ELO_MIN = 1030;
+constexpr int32_t STRENGTH_ELO_MAX = 1940;
 constexpr int32_t SKILL_LEVEL_MAX = 20;  // full strength
 
 // What a level plays with.

@@ -182,7 +182,7 @@ TEST(LevelsStrength, WithinTheBudgetLegalAndRepeatable) {
     };
     const Case cases[] = {
         {{"UCI_LimitStrength value true", "UCI_Elo value 1200"}, 1200},
-        {{"UCI_LimitStrength value true", "UCI_Elo value 2000"}, 2000},
+        {{"UCI_LimitStrength value true", "UCI_Elo value 1900"}, 1900},
         {{"Skill Level value 5"}, skill_level_elo(5)},
         {{"Style value modern", "Skill Level value 12"}, skill_level_elo(12)},
     };

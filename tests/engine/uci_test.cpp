@@ -485,7 +485,7 @@ TEST(Uci, Handshake) {
         "option name Style type combo default classic var classic var modern",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1800 min 1200 max 2400",
+        "option name UCI_Elo type spin default 1800 min 1030 max 1940",
         "option name Skill Level type spin default 20 min 0 max 20",
         "uciok",
     };
@@ -555,7 +555,7 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
         {"setoption name MultiPV value 257", "info string option MultiPV: 257 is outside 1 to 256; nothing changed"},
         {"setoption name UCI_LimitStrength value true", ""},
         {"setoption name UCI_Elo value 1500", ""},
-        {"setoption name UCI_Elo value 1199", "info string option UCI_Elo: 1199 is outside 1200 to 2400; nothing changed"},
+        {"setoption name UCI_Elo value 1029", "info string option UCI_Elo: 1029 is outside 1030 to 1940; nothing changed"},
         {"setoption name Skill Level value 3", ""},
         {"setoption name Skill Level value 21",
          "info string option Skill Level: 21 is outside 0 to 20; nothing changed"},
@@ -580,7 +580,7 @@ TEST(Uci, OptionsTakeEffectOrAreRefused) {
                              "option name Style type combo default modern var classic var modern",
                              "option name MultiPV type spin default 3 min 1 max 256",
                              "option name UCI_LimitStrength type check default true",
-                             "option name UCI_Elo type spin default 1500 min 1200 max 2400",
+                             "option name UCI_Elo type spin default 1500 min 1030 max 1940",
                              "option name Skill Level type spin default 3 min 0 max 20"})
         EXPECT_TRUE(has_line(seen, line)) << line << "\n" << tail(seen);
     EXPECT_EQ(engine.quit(), 0);

@@ -167,7 +167,7 @@ TEST(XboardSettings, OptionsTakeEffectOrAreRefused) {
         {"option UCI_LimitStrength=1", "UCI_LimitStrength", "1", ""},
         {"option UCI_Elo=1500", "UCI_Elo", "1500", ""},
         {"option UCI_Elo=3000", "UCI_Elo", "1500",
-         "telluser option UCI_Elo: 3000 is outside 1200 to 2400; nothing changed"},
+         "telluser option UCI_Elo: 3000 is outside 1030 to 1940; nothing changed"},
         {"option Skill Level=7", "Skill Level", "7", ""},
         {"option Move Overhead=250", "Move Overhead", "250", ""},
         {"option Book File=no such book.bin", "Book File", "no such book.bin", ""},

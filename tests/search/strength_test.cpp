@@ -21,15 +21,20 @@ namespace {
 TEST(StrengthTable, WeakerLevelsSeeLessAndSettleForMore) {
     StrengthSettings previous = strength_for_elo(STRENGTH_ELO_MIN);
     EXPECT_EQ(previous.elo, STRENGTH_ELO_MIN);
-    for (int32_t elo = STRENGTH_ELO_MIN + 50; elo <= STRENGTH_ELO_MAX; elo += 50) {
+    EXPECT_GE(previous.lines, 2);
+    EXPECT_GT(previous.margin, 0);
+    for (int32_t elo = STRENGTH_ELO_MIN + 10; elo <= STRENGTH_ELO_MAX; elo += 10) {
         const StrengthSettings s = strength_for_elo(elo);
         EXPECT_EQ(s.elo, elo);
         EXPECT_GT(s.nodes, previous.nodes) << elo;
         EXPECT_LE(s.lines, previous.lines) << elo;
-        EXPECT_GE(s.lines, 2) << elo;
-        EXPECT_LT(s.margin, previous.margin) << elo;
+        EXPECT_GE(s.lines, 1) << elo;
+        EXPECT_LE(s.margin, previous.margin) << elo;
         previous = s;
     }
+    // The strongest level plays its best line only.
+    EXPECT_EQ(previous.lines, 1);
+    EXPECT_EQ(previous.margin, 0);
     // Outside the range: its ends.
     EXPECT_EQ(strength_for_elo(100).nodes, strength_for_elo(STRENGTH_ELO_MIN).nodes);
     EXPECT_EQ(strength_for_elo(9000).nodes, strength_for_elo(STRENGTH_ELO_MAX).nodes);
@@ -51,10 +56,10 @@ TEST(StrengthTable, WhichSettingLimits) {
     EXPECT_EQ(s.elo, STRENGTH_ELO_MIN);
     // UCI_LimitStrength goes first, with UCI_Elo.
     game.limit_strength = 1;
-    game.uci_elo = 2100;
+    game.uci_elo = 1700;
     ASSERT_TRUE(strength_limited(s));
-    EXPECT_EQ(s.elo, 2100);
-    EXPECT_EQ(strength_node_budget(), strength_for_elo(2100).nodes);
+    EXPECT_EQ(s.elo, 1700);
+    EXPECT_EQ(strength_node_budget(), strength_for_elo(1700).nodes);
     reset_game_state();
     EXPECT_FALSE(strength_limited());
 }

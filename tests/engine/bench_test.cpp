@@ -16,7 +16,7 @@ namespace {
 
 // The node signatures of both search styles at depth 4.
 constexpr const char* signature_depth_4 = "Nodes searched: 341961";
-constexpr const char* modern_signature_depth_4 = "Nodes searched: 48726";
+constexpr const char* modern_signature_depth_4 = "Nodes searched: 41336";
 
 // Runs the bench with the arguments; every position gets a legal best move.
 // The signature is the last line but two, before the speed and the goodbye.

@@ -36,7 +36,7 @@ enum ModernTechnique : uint32_t {
 
 // Built but not in use: no measurement has shown that they gain yet.
 constexpr uint32_t MODERN_UNPROVEN = FUTILITY_PRUNING | SEE_QUIET_PRUNING | COUNTER_MOVES | KILLERS |
-                                     EVAL_FROM_TABLE | NULL_VERIFICATION | TAPERED_EVAL;
+                                     EVAL_FROM_TABLE | NULL_VERIFICATION;
 
 #ifndef CORVANE_MODERN_WITHOUT
 #define CORVANE_MODERN_WITHOUT 0u

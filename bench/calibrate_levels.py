@@ -38,8 +38,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 TABLE = os.path.join(HERE, "..", "src", "search", "strength.cpp")
 
-DEFAULT_PLAN = ("0:stockfish=1350,0:hoichess,1:stockfish=1500,1:hoichess,2:stockfish=1700,2:hoichess,"
-                "2:fairymax,3:stockfish=1900,3:fairymax,4:stockfish=2100,4:fairymax,0-1,1-2,2-3,3-4")
+DEFAULT_PLAN = ("0:stockfish=1350,0:hoichess,1:stockfish=1500,1:hoichess,2:stockfish=1800,2:fairymax,"
+                "3:stockfish=2000,3:fairymax,0-1,1-2,2-3")
 
 
 def anchor(token):
@@ -125,21 +125,29 @@ def joint_fit(count, games):
     return ratings, margins
 
 
+def parse_pairing(pairing, rows):
+    """(row, anchor token or None, other row or None) of "ROW:ANCHOR" or "ROW-ROW"."""
+    left, sep, token = pairing.partition(":")
+    row, _, other = left.partition("-")
+    numbers = [int(row)] + ([] if sep else [int(other)])
+    if any(not 0 <= n < len(rows) for n in numbers):
+        sys.exit(f"calibrate_levels: pairing {pairing}: the table has rows 0 to {len(rows) - 1}")
+    return numbers[0], (token if sep else None), (None if sep else numbers[1])
+
+
 def play(args, pairing, rows, log):
-    left, sep, right = pairing.partition(":")
-    elo = rows[int(left)][0] if ":" in pairing else rows[int(pairing.split("-")[0])][0]
+    row, token, other = parse_pairing(pairing, rows)
     cmd = [sys.executable, os.path.join(HERE, "match.py"), "--engine1", f"{args.engine} hash=16",
-           "--option1", "UCI_LimitStrength=true", "--option1", f"UCI_Elo={elo}",
+           "--option1", "UCI_LimitStrength=true", "--option1", f"UCI_Elo={rows[row][0]}",
            "--games", str(args.games), "--tc", args.tc, "--concurrency", "2"]
-    if sep:
-        _, command, protocol, options, _ = anchor(right)
+    if token:
+        _, command, protocol, options, _ = anchor(token)
         cmd += ["--engine2", command, "--proto2", protocol]
         for option in options:
             cmd += ["--option2", option]
     else:
-        other = rows[int(pairing.split("-")[1])][0]
         cmd += ["--engine2", f"{args.engine} hash=16", "--option2", "UCI_LimitStrength=true",
-                "--option2", f"UCI_Elo={other}"]
+                "--option2", f"UCI_Elo={rows[other][0]}"]
     with open(log, "w") as out:
         subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, check=False)
 
@@ -159,7 +167,10 @@ def main():
     games = []
     print("| Pairing | Games | W-D-L (first side) | Score | forfeits/illegal/crashes (first, second) |")
     print("|---|---|---|---|---|")
-    for pairing in args.plan.split(","):
+    plan = args.plan.split(",")
+    for pairing in plan:
+        parse_pairing(pairing, rows)  # every pairing checked before any game is played
+    for pairing in plan:
         log = os.path.join(args.log, pairing.replace(":", "-vs-").replace("=", "") + ".log")
         if not args.fit_only:
             play(args, pairing, rows, log)
@@ -172,16 +183,15 @@ def main():
             continue
         n, w, d, l = (int(x) for x in m.groups())
         points = w + d / 2
-        if ":" in pairing:
-            row, token = pairing.split(":")
+        row, token, other = parse_pairing(pairing, rows)
+        if token:
             label, _, _, _, rating = anchor(token)
-            name = f"row {row} ({rows[int(row)][0]}) against {label}"
+            name = f"row {row} ({rows[row][0]}) against {label}"
             if rating is not None:
-                games.append((int(row), ("anchor", rating), n, points))
+                games.append((row, ("anchor", rating), n, points))
         else:
-            a, b = (int(x) for x in pairing.split("-"))
-            name = f"row {a} ({rows[a][0]}) against row {b} ({rows[b][0]})"
-            games.append((a, ("row", b), n, points))
+            name = f"row {row} ({rows[row][0]}) against row {other} ({rows[other][0]})"
+            games.append((row, ("row", other), n, points))
         print(f"| {name} | {n} | +{w} ={d} -{l} | {points / n:.1%} | {','.join(q.groups()) if q else '?'} |",
               flush=True)
     ratings, margins = joint_fit(len(rows), games)

@@ -17,6 +17,8 @@
 #include "moves/perft.h"
 #include "moves/see.h"
 #include "search/draw.h"
+#include "search/modern/modern_search.h"
+#include "search/style.h"
 
 namespace {
 
@@ -109,7 +111,10 @@ int handle_console_command(const char* token) {
         draw_board(game.game_position);
     } else if (is(token, "eval")) {
         if (!take_position(token)) return 1;
-        print_stdoutf("eval=%d\n", evaluate(game.game_position));
+        // The evaluation of the style the engine plays in.
+        const int32_t score = search_style() == SearchStyle::modern ? modern_static_score(game.game_position)
+                                                                    : evaluate(game.game_position);
+        print_stdoutf("eval=%d\n", score);
     } else if (is(token, "perft")) {
         int32_t depth = 0;
         read_integer(depth);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "board/draw_board.h"
+#include "eval/eval.h"
+#include "eval/modern/modern_eval.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -75,6 +77,30 @@ TEST(Console, EvalRepsSeeAndBook) {
     EXPECT_TRUE(has_line(lines, "see for exd5 = 100"));
     EXPECT_TRUE(has_line(lines, "see for e5 = 0"));
     EXPECT_TRUE(has_line(lines, "see: not a legal move: junk"));
+}
+
+// "eval" shows the evaluation of the style the engine plays in: the classic one
+// by default, the tuned one with style=modern. The position is one where the two
+// disagree, so the line tells them apart.
+TEST(Console, EvalFollowsTheStyle) {
+    const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    Position position;
+    ASSERT_TRUE(settspos(position, fen.c_str()));
+    const int32_t classic = evaluate(position);
+    const int32_t modern = modern_evaluate_with(position, modern_weights_default);
+    ASSERT_NE(classic, modern);
+    const struct {
+        std::vector<std::string> arguments;
+        int32_t expected;
+    } cases[] = {
+        {{}, classic},
+        {{"style=classic"}, classic},
+        {{"style=modern"}, modern},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = run_session({"setboard " + fen, "eval"}, c.arguments).lines;
+        EXPECT_TRUE(has_line(lines, "eval=" + std::to_string(c.expected))) << (c.arguments.empty() ? "" : c.arguments[0]);
+    }
 }
 
 TEST(Console, HelpText) {

@@ -579,3 +579,7 @@ int32_t modern_search(ModernThread& t, Position& p, int32_t alpha, int32_t beta,
     }
     return best_score;
 }
+
+int32_t modern_static_score(const Position& position) {
+    return uses(TAPERED_EVAL) ? modern_evaluate_with(position, modern_weights_default) : evaluate(position);
+}

@@ -38,3 +38,7 @@ void modern_think(SearchWorker& worker, Position& position, const ModernLimits& 
 // A helper thread's share of a modern search: iterations on its own copy of the
 // root until its stop flag is set.
 void modern_helper_iterations(SearchWorker& worker, Position& position);
+
+// The static score the modern search plays on (the side to move's view), made
+// without a thread's caches: what the console's "eval" shows in this style.
+int32_t modern_static_score(const Position& position);

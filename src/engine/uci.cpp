@@ -692,8 +692,9 @@ void answer_uci_search(Position& position, int result) {
     extend_pv_from_table(position, line, std::max(report.depth, 2));
     report.pv = &line;
     // After several lines the answer's line is line 1, unless a limited
-    // strength chose another; a limited engine does not ponder.
-    const bool limited = strength_limited();
+    // strength chose another; a limited engine does not ponder. An analysis
+    // is never limited.
+    const bool limited = strength_limited() && !analysis_search();
     if (root_lines.count > 1 && !limited) report.multipv = 1;
     send_line_report(report, main_worker.line_bound);
     uci_best_move(position, line.moves[0].move, limited ? 0 : ponder_move_after(position, line));

@@ -166,8 +166,7 @@ void play_as_level(SearchWorker& w, const Position& position) {
     StrengthSettings settings;
     // An analysis shows the best line; a UCI ponder search's line may become
     // the move after "ponderhit", so it is chosen like any other.
-    const bool analysis = game.analyzing.load() || (game.uci_mode.load() && game.uci_go.load() == UCI_GO_INFINITE);
-    if (analysis || !strength_limited(settings) || root_lines.count < 2) return;
+    if (analysis_search() || !strength_limited(settings) || root_lines.count < 2) return;
     const int chosen = choose_line(root_lines.lines, root_lines.count, position.hash_key, settings);
     // The best line may come from a deeper iteration that was cut short.
     if (chosen == 0 && w.root_pv.count > 0 && w.root_pv.moves[0].move == root_lines.lines[0].moves[0].move) return;

@@ -74,9 +74,13 @@ uint64_t strength_node_budget() {
     return strength_limited(settings) ? settings.nodes : 0;
 }
 
+bool analysis_search() {
+    return game.analyzing.load() || (game.uci_mode.load() && game.uci_go.load() == UCI_GO_INFINITE);
+}
+
 int strength_lines() {
     StrengthSettings settings;
-    return strength_limited(settings) ? settings.lines : 1;
+    return !analysis_search() && strength_limited(settings) ? settings.lines : 1;
 }
 
 int choose_line(const PvLine* lines, int count, uint64_t position_key, const StrengthSettings& settings) {

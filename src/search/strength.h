@@ -43,7 +43,11 @@ bool strength_limited();
 // The node budget of a move while the strength is limited; 0 otherwise.
 uint64_t strength_node_budget();
 
-// The lines the level searches (1 when it is not limited).
+// Whether the search under way is an analysis (XBoard's "analyze", UCI's "go
+// infinite"): never limited, it shows the lines MultiPV asks for.
+bool analysis_search();
+
+// The lines the level searches (1 when it is not limited, and in an analysis).
 int strength_lines();
 
 // The line a player of that level picks from the lines (count >= 1, best

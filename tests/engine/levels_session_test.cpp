@@ -85,6 +85,18 @@ class Uci {
         EXPECT_TRUE(engine_.wait_for("bestmove", SEARCH_MS, &seen)) << last_lines(seen);
         return seen;
     }
+    // An analysis ("go infinite") until it has finished the given depth, then
+    // "stop": its lines up to "bestmove".
+    Lines analyse(const std::string& position, int depth) {
+        engine_.send(position);
+        engine_.send("go infinite");
+        Lines seen;
+        EXPECT_TRUE(engine_.wait_for("info depth " + std::to_string(depth + 1) + " ", SEARCH_MS, &seen))
+            << last_lines(seen);
+        engine_.send("stop");
+        EXPECT_TRUE(engine_.wait_for("bestmove", SEARCH_MS, &seen)) << last_lines(seen);
+        return seen;
+    }
     int quit() { return engine_.quit(); }
 
   private:
@@ -215,6 +227,40 @@ TEST(LevelsStrength, WithinTheBudgetLegalAndRepeatable) {
             EXPECT_EQ(uci.quit(), 0);
         }
         EXPECT_EQ(answers[0], answers[1]) << c.elo;
+    }
+}
+
+// An analysis is never limited: a weak level, which looks for two lines on the
+// clock, analyses with the lines MultiPV asks for, one line unnumbered by
+// default, and names a move to ponder on.
+TEST(LevelsStrength, AnalysisShowsTheLinesMultiPvAsks) {
+    init_engine_tables();
+    ASSERT_GE(strength_for_elo(STRENGTH_ELO_MIN).lines, 2);
+    const std::string middlegame = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+    for (const char* style : {"classic", "modern"}) {
+        SCOPED_TRACE(style);
+        const std::vector<std::string> limited = {std::string("Style value ") + style, "UCI_LimitStrength value true",
+                                                  "UCI_Elo value " + std::to_string(STRENGTH_ELO_MIN)};
+        Uci one(limited);
+        const Lines lines = one.analyse(middlegame, 5);
+        for (const std::string& line : lines) EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(words(lines.back()).size(), 4u) << lines.back();  // bestmove M ponder M
+        EXPECT_EQ(one.quit(), 0);
+
+        std::vector<std::string> three = limited;
+        three.push_back("MultiPV value 3");
+        Uci several(three);
+        const Lines shown = several.analyse(middlegame, 5);
+        // Every depth before "stop" was sent shows lines 1 to 3.
+        std::map<int, std::vector<int>> numbers;
+        for (const std::string& line : shown) {
+            if (line.rfind("info depth 6 ", 0) == 0) break;
+            Info info;
+            if (parse_info(line, info)) numbers[info.depth].push_back(info.multipv);
+        }
+        for (int depth = 1; depth <= 5; ++depth) EXPECT_EQ(numbers[depth], (std::vector<int>{1, 2, 3})) << depth;
+        EXPECT_EQ(several.quit(), 0);
     }
 }
 
